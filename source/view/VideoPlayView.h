@@ -1,0 +1,69 @@
+// SDLRenderWnd: the widget a camera's live picture is drawn in. An SDL
+// window and renderer are bound to the widget's own native window; every
+// picture (I420) is stretched into a 16:9 rectangle centred in the widget.
+// All calls come on the GUI thread.
+//
+// SDL can bind only a real X window: the SDL window is made only on the xcb
+// platform (elsewhere winId() is a fake id and binding it kills the process)
+// and when SDL's video driver accepts it (with SDL_VIDEODRIVER=dummy it does
+// not). Otherwise the failure is logged once and nothing is drawn.
+#pragma once
+
+#include <QWidget>
+
+#include "device/video_render_target.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Window;
+class oneWindowDevice;
+
+class SDLRenderWnd : public QWidget, public VideoRenderTarget {
+  Q_OBJECT
+
+ public:
+  explicit SDLRenderWnd(QWidget* parent = nullptr);
+  ~SDLRenderWnd() override;
+
+  void PresentFrame(const unsigned char* yuv, int width, int height) override;
+  // Shows the last uploaded picture again at the current size.
+  void redraw_last_frame();
+
+  void set_ptzWindow_exist(bool exist) { m_ptzWindowExist = exist; }
+  bool ptzWindow_exist() const { return m_ptzWindowExist; }
+
+  // A play starts / stops drawing here. While none draws, a resize redraws
+  // the last picture at the new size (a playing camera's next frame does it).
+  void start_render() override { m_rendering = true; }
+  void stop_render() override { m_rendering = false; }
+
+  // Qt never paints this widget: SDL does.
+  QPaintEngine* paintEngine() const override { return nullptr; }
+
+  bool sdlReady() const { return m_pRender != nullptr; }
+  // The rectangle pictures are drawn into, for the current size.
+  QRect targetRect() const;
+
+  // Live render widgets (GUI thread only): SDL is up while it is not 0.
+  static int renderWndCount;
+
+  oneWindowDevice* m_pDevice = nullptr;  // camera shown here; not owned
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  // The PTZ pad of a single-camera view is shown and hidden here; the pad
+  // comes with the play view. Until then entering and leaving do nothing.
+  void enterEvent(QEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void tellSdlTheSize();
+
+  SDL_Renderer* m_pRender = nullptr;
+  SDL_Texture* m_pTexture = nullptr;
+  SDL_Window* m_pWindow = nullptr;
+  int m_nFrameWidth = 0;
+  int m_nFrameHeight = 0;
+  bool m_ptzWindowExist = false;
+  bool m_rendering = false;
+};
