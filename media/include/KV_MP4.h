@@ -27,14 +27,26 @@ int KVMP4_Create(void** handle);
 /* Finishes an open file, releases the writer and sets *handle to NULL. */
 int KVMP4_Destroy(void** handle);
 
+/* Every call that returns KV_MEDIA_ERR_IO leaves the system's reason in
+ * errno (ENOSPC for a full disk). Once a write has failed, every later write
+ * fails too; the file still holds, and plays, everything up to its last
+ * whole fragment.
+ *
+ * Time stamps are milliseconds of the sender's clock, its low 32 bits: the
+ * file's time starts at zero with the first key frame and follows the
+ * stamps' differences from there (across the 32-bit wrap); sound stamped
+ * before the first key frame is refused. */
+
 /* Creates the file at `path` (UTF-8). videoCodec: E_CODECID_VIDEO_H264,
  * E_CODECID_VIDEO_H265 or 0 (no video track); audioCodec: E_CODECID_AUDIO_AAC
  * or 0 (no audio track). `reserved` is unused (callers pass 0). */
 int KVMP4_Open(void* handle, const char* path, int width, int height, int videoCodec,
                int audioSampleRate, int audioChannels, int audioCodec, int reserved);
 
-/* Finishes and closes the file. A file that never received a key frame is
- * removed, since it holds nothing playable. */
+/* Finishes and closes the file: 0 when it is complete. A file that never
+ * received a key frame holds nothing playable: it is removed and the result
+ * is KV_MEDIA_ERR_EMPTY. KV_MEDIA_ERR_IO when a write failed before or while
+ * closing (the last buffered bytes reach the disk only now). */
 int KVMP4_Close(void* handle);
 
 /* One access unit as received. The first video frame of a file must be a key
