@@ -2,10 +2,12 @@
 // APP_connect, APP_disconnect and the small pass-through exports.
 #include <Vornet.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Tessan.h"
@@ -98,8 +100,13 @@ extern "C" void APP_uninit(void) {
   st.initialised = false;
   stopRecvThread();
   // Each session is closed the normal way, so no record is freed under a
-  // connect thread that still runs.
-  for (const std::string& sn : sessionNames()) closeSession(sn.c_str());
+  // connect thread that still runs. A session another thread is closing is
+  // waited for until that close has removed it.
+  for (std::vector<std::string> left = sessionNames(); !left.empty(); left = sessionNames()) {
+    bool closedAny = false;
+    for (const std::string& sn : left) closedAny = closeSession(sn.c_str()).closedHere || closedAny;
+    if (!closedAny) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   {
     std::lock_guard<std::recursive_mutex> main(st.mainLock);
     delete st.table;
@@ -152,7 +159,7 @@ extern "C" int APP_connect(const char* sn, const char* accessKey, int keyLen, co
 extern "C" int APP_disconnect(const char* sn) {
   if (!g().initialised) return E_APP_ERR_NOT_INIT;
   if (!sn) return E_APP_ERR_INVALID_PARAM;
-  if (closeSession(sn) < 0) return 0;
+  if (closeSession(sn).handle < 0) return 0;
   APP_INIT_PARAM param;
   {
     std::lock_guard<std::recursive_mutex> main(g().mainLock);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "device_session.h"
 #include "global_state.h"
@@ -19,6 +20,41 @@ namespace {
 
 constexpr std::chrono::milliseconds kStartWait{100};
 
+// The attempt's outcome once KV_Connect has returned `r`: reported, and on
+// success the handle kept (with the buffer the link needs) and the token
+// sent. Session lock held.
+void linkOrReport(DeviceSession* s, int r) {
+  if (r < 0) {
+    KV_DebugTrace(" APP] hHandle<0 KV_Connect(%s)=%d accessKey=%.*s lan=%s\n", s->sn, r, s->keyLen,
+                  reinterpret_cast<const char*>(s->accessKey), s->lanAddr);
+    reportStatus(s->sn, r == KV_ERR_DEVICE_NOT_ONLINE ? E_CONN_STATUS_OFFLINE : E_CONN_STATUS_CONNECT_FAILED,
+                 s->nLinkMode);
+    return;
+  }
+  if (!sessionLinkBuffer(*s)) {
+    // Without a receive buffer the link could carry nothing: it is given up.
+    KV_Close(r);
+    KV_DebugTrace(" APP] KV_Connect(%s)=%d: no memory for the receive buffer\n", s->sn, r);
+    reportStatus(s->sn, E_CONN_STATUS_CONNECT_FAILED, s->nLinkMode);
+    return;
+  }
+  s->hHandle = r;
+  KV_SessionInfo info{};
+  KV_CheckSessionInfo(r, &info);
+  s->nLinkMode = info.linkMode ? 2 : 1;
+  char addr[INET_ADDRSTRLEN] = "";
+  inet_ntop(AF_INET, &info.remote.sin_addr, addr, sizeof addr);
+  KV_DebugTrace(" APP] KV_Connect(%s)=%d skt=%d %s:%d  accessKey=%.*s lan=%s\n", s->sn, r, info.socket, addr,
+                ntohs(info.remote.sin_port), s->keyLen, reinterpret_cast<const char*>(s->accessKey), s->lanAddr);
+  if (s->authenticated())
+    sendAuthToken(s->sn);
+  else
+    reportStatus(s->sn, E_CONN_STATUS_ONLINE, s->nLinkMode);
+}
+
+// One attempt. The thread is detached: what it holds goes when the attempt
+// ends. Whoever closes the session waits for connectRunning to clear (under
+// startMutex); the thread touches the session no more after that.
 void threadConnect1(DeviceSession* s) {
   pthread_setname_np(pthread_self(), "tessan connect");
   {
@@ -26,38 +62,20 @@ void threadConnect1(DeviceSession* s) {
     {
       std::lock_guard<std::mutex> start(s->startMutex);
       s->connectStarted = true;
+      s->startCv.notify_all();
     }
-    s->startCv.notify_all();
     KV_DebugTrace("---- APP] ThreadConnect1 is going....\n");
     if (g().recvRun && s->hHandle < 0 && !s->closing) {
       reportStatus(s->sn, E_CONN_STATUS_CONNECTING, 0);
       // A close that began before the transport claimed its slot would lose
       // its break: look at the closing flag right before connecting.
-      const int r = s->closing ? KV_ERR_CONNECT_BROKEN : KV_Connect(s->sn, 0, 15, s->connectMode, s->lanAddr);
-      if (r < 0) {
-        KV_DebugTrace(" APP] hHandle<0 KV_Connect(%s)=%d accessKey=%.*s lan=%s\n", s->sn, r, s->keyLen,
-                      reinterpret_cast<const char*>(s->accessKey), s->lanAddr);
-        reportStatus(s->sn, r == KV_ERR_DEVICE_NOT_ONLINE ? E_CONN_STATUS_OFFLINE : E_CONN_STATUS_CONNECT_FAILED,
-                     s->nLinkMode);
-      } else {
-        s->hHandle = r;
-        KV_SessionInfo info{};
-        KV_CheckSessionInfo(r, &info);
-        s->nLinkMode = info.linkMode ? 2 : 1;
-        char addr[INET_ADDRSTRLEN] = "";
-        inet_ntop(AF_INET, &info.remote.sin_addr, addr, sizeof addr);
-        KV_DebugTrace(" APP] KV_Connect(%s)=%d skt=%d %s:%d  accessKey=%.*s lan=%s\n", s->sn, r, info.socket, addr,
-                      ntohs(info.remote.sin_port), s->keyLen, reinterpret_cast<const char*>(s->accessKey),
-                      s->lanAddr);
-        if (s->authenticated())
-          sendAuthToken(s->sn);
-        else
-          reportStatus(s->sn, E_CONN_STATUS_ONLINE, s->nLinkMode);
-      }
+      linkOrReport(s, s->closing ? KV_ERR_CONNECT_BROKEN : KV_Connect(s->sn, 0, 15, s->connectMode, s->lanAddr));
     }
     KV_DebugTrace("==== APP] ThreadConnect1 exited\n");
   }
+  std::lock_guard<std::mutex> end(s->startMutex);
   s->connectRunning = false;
+  s->startCv.notify_all();
 }
 
 }  // namespace
@@ -67,11 +85,10 @@ void createConnThread(DeviceSession* s) {
     KV_DebugTrace("ThreadConnect1 is running\n");
     return;
   }
-  if (s->connectThread.joinable()) s->connectThread.join();  // the last run has ended
   s->connectRunning = true;
   s->connectStarted = false;
   try {
-    s->connectThread = std::thread(threadConnect1, s);
+    std::thread(threadConnect1, s).detach();
   } catch (const std::system_error& e) {
     s->connectRunning = false;
     KV_DebugTrace("failed to ThreadConnect1. nRet=%d\n", e.code().value());

@@ -9,16 +9,20 @@ DeviceSession* sessionCreate(const char* sn, const APP_INIT_PARAM& param) {
   // Value-initialised: every field without an initialiser of its own is zero.
   auto* s = new (std::nothrow) DeviceSession();
   if (!s) return nullptr;
-  s->recvBuf = new (std::nothrow) uint8_t[MAX_AV_BUF]();
-  if (!s->recvBuf) {
-    delete s;
-    return nullptr;
-  }
   std::strncpy(s->sn, sn, sizeof s->sn - 1);
   s->nEncMsg = param.nEncMsg;
   s->nEncAV = param.nEncAV;
-  s->bufCapacity = MAX_AV_BUF;
   return s;
+}
+
+bool sessionLinkBuffer(DeviceSession& s) {
+  if (s.recvBuf) return true;
+  // Zero-filled, as the record it belonged to.
+  s.recvBuf = new (std::nothrow) uint8_t[MAX_AV_BUF]();
+  if (!s.recvBuf) return false;
+  s.bufCapacity = MAX_AV_BUF;
+  s.nBufAV_curPos = 0;
+  return true;
 }
 
 void sessionFill(DeviceSession& s, const char* accessKey, int keyLen, const MSG_AUTH_REQ& auth,
@@ -38,9 +42,10 @@ void sessionFill(DeviceSession& s, const char* accessKey, int keyLen, const MSG_
 
 void sessionFree(DeviceSession* s) {
   if (!s) return;
-  if (s->connectThread.joinable()) s->connectThread.join();
-  std::memset(s->recvBuf, 0, size_t(s->bufCapacity));
-  delete[] s->recvBuf;
+  if (s->recvBuf) {
+    std::memset(s->recvBuf, 0, size_t(s->bufCapacity));
+    delete[] s->recvBuf;
+  }
   delete s;
 }
 

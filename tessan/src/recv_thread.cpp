@@ -73,12 +73,12 @@ bool lostSessionCode(int code) {
 }
 
 // Closes a session the transport has lost (or whose stream can never
-// complete) and reports it disconnected. Receive lock held.
+// complete) and reports it disconnected. A session another thread is
+// closing is left to it (it reports the end). Receive lock held.
 void dropSession(DeviceSession& s) {
   char sn[sizeof s.sn];
   std::memcpy(sn, s.sn, sizeof sn);
-  closeSession(sn);
-  reportStatus(sn, E_CONN_STATUS_DISCONNECTED, 0);
+  if (closeSession(sn).closedHere) reportStatus(sn, E_CONN_STATUS_DISCONNECTED, 0);
 }
 
 // Reads what waits on channel 0 and dispatches it; true when that made

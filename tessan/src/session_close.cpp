@@ -4,43 +4,56 @@
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "device_session.h"
 #include "global_state.h"
 
 namespace tessan {
+namespace {
 
-int closeSession(const char* sn) {
+// A break issued before the transport has claimed the connect's slot is
+// lost, so it is given again at this interval until the thread has ended;
+// the thread's end itself wakes the wait.
+constexpr std::chrono::milliseconds kBreakAgain{10};
+
+// Breaks the session's pending connect and returns once its connect thread
+// has ended. No library lock held.
+void endConnect(DeviceSession& s) {
+  std::unique_lock<std::mutex> end(s.startMutex);
+  while (s.connectRunning) {
+    end.unlock();
+    KV_Connect_Break_By(s.sn);
+    end.lock();
+    s.startCv.wait_for(end, kBreakAgain, [&] { return !s.connectRunning; });
+  }
+  // The thread has released the session lock before it cleared the flag.
+}
+
+}  // namespace
+
+CloseResult closeSession(const char* sn) {
   GlobalState& st = g();
-  std::lock_guard<std::recursive_mutex> recv(st.recvLock);
   DeviceSession* s;
   {
     std::lock_guard<std::recursive_mutex> main(st.mainLock);
     s = lookupSession(sn);
-    if (!s) return -1;
+    if (!s || s->closing) return CloseResult{};
     s->closing = true;  // no new connect thread starts from here on
   }
-  // A break issued before the transport has claimed the connect's slot is
-  // lost, so it is repeated until the connect thread has ended.
-  KV_Connect_Break_By(s->sn);
-  while (s->connectRunning) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    KV_Connect_Break_By(s->sn);
-  }
-  { std::lock_guard<std::recursive_mutex> wait(s->lock); }
-  if (s->connectThread.joinable()) s->connectThread.join();
+  endConnect(*s);
 
-  int handle;
+  CloseResult r;
+  r.closedHere = true;
   {
+    std::lock_guard<std::recursive_mutex> recv(st.recvLock);
     std::lock_guard<std::recursive_mutex> main(st.mainLock);
-    handle = s->hHandle;
-    if (handle >= 0) KV_Close(handle);
+    r.handle = s->hHandle;
+    if (r.handle >= 0) KV_Close(r.handle);
     s->hHandle = -1;
     st.table->remove(s->sn);
   }
   sessionFree(s);
-  return handle;
+  return r;
 }
 
 }  // namespace tessan

@@ -31,6 +31,7 @@ struct State {
   std::map<std::string, int> connects, breaks;
   std::map<std::string, int> brokenConnects;  // blocked connects a break ended
   std::map<std::string, int> givingUp;        // blocked connects to end as timed out
+  std::map<std::string, bool> claimNow;       // a claim delay to end at once
   std::map<int, std::deque<uint8_t>> pipes;
   std::map<int, int> chunk, pollError;
   std::map<int, uint8_t> linkMode;
@@ -61,6 +62,7 @@ void reset() {
   s.breaks.clear();
   s.brokenConnects.clear();
   s.givingUp.clear();
+  s.claimNow.clear();
   s.pipes.clear();
   s.chunk.clear();
   s.pollError.clear();
@@ -143,6 +145,13 @@ bool awaitClaimed(const std::string& sn, int timeoutMs) {
   return s.cv.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return s.claimed[sn]; });
 }
 
+void claimAtOnce(const std::string& sn) {
+  State& s = st();
+  std::lock_guard<std::mutex> l(s.m);
+  s.claimNow[sn] = true;
+  s.cv.notify_all();
+}
+
 void giveUpBlockedConnect(const std::string& sn) {
   State& s = st();
   std::lock_guard<std::mutex> l(s.m);
@@ -219,9 +228,8 @@ int KV_Connect(const char* id, uint16_t, int, uint32_t flags, const char* lanAdd
   auto block = s.blocks.find(sn);
   if (block != s.blocks.end()) {
     const fakekv::ConnectBlock b = block->second;
-    l.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(b.claimDelayMs));
-    l.lock();
+    s.cv.wait_for(l, std::chrono::milliseconds(b.claimDelayMs), [&] { return s.claimNow[sn]; });
+    s.claimNow[sn] = false;
     s.claimed[sn] = true;
     s.broken[sn] = false;
     s.cv.notify_all();  // claimed

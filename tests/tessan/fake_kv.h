@@ -27,6 +27,9 @@ void scriptConnect(const std::string& sn, int result);
 // lost, as with the real transport before it has claimed a slot), then
 // blocks until broken (-19) or `maxWaitMs` passed (-3).
 void blockConnect(const std::string& sn, int claimDelayMs, int maxWaitMs);
+// The blocked KV_Connect for `sn` that waits out its claim delay now (or
+// the next one to) claims its slot at once.
+void claimAtOnce(const std::string& sn);
 // Waits (bounded) until a blocked KV_Connect for `sn` has claimed its slot.
 bool awaitClaimed(const std::string& sn, int timeoutMs);
 // The next blocked KV_Connect for `sn` (the one waiting now, or the next

@@ -137,6 +137,37 @@ TEST_F(LinkTest, BreakIssuedBeforeTheTransportClaimsItsSlotIsRepeated) {
   EXPECT_TRUE(got == std::vector<int>({1, 5}) || got.empty()) << "statuses " << got.size();
 }
 
+// A disconnect that waits for a pending connect (here one the transport
+// does not let go of until the test says so) holds no lock the receive
+// thread needs: the other sessions' data goes on arriving meanwhile.
+TEST_F(LinkTest, APendingDisconnectLeavesTheReceiveThreadServingTheOthers) {
+  connectTo("LIVE", 40);
+  fakekv::blockConnect("SLOW", 120000, 120000);  // breaks are lost until claimAtOnce
+  const MSG_AUTH_REQ t = token(false);
+  ASSERT_EQ(0, APP_connect("SLOW", nullptr, 0, &t, 7, nullptr));
+  ASSERT_TRUE(waitStatuses("SLOW", {1}));
+  std::atomic<bool> disconnected{false};
+  std::thread closer([&] {
+    APP_disconnect("SLOW");
+    disconnected = true;
+  });
+  for (int i = 0; i < 6000 && fakekv::breakCalls("SLOW") < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(fakekv::breakCalls("SLOW"), 2) << "the disconnect is not waiting for the connect";
+  fakekv::push(40, frames::hh01(257, frames::payload(8, 3)));
+  const bool served = recorder().waitFor([](const std::vector<Event>& ev) {
+    for (const Event& e : ev)
+      if (e.sn == "LIVE" && e.type == 257) return true;
+    return false;
+  }, 20000);
+  EXPECT_TRUE(served) << "the receive thread waited for another session's disconnect";
+  EXPECT_FALSE(disconnected);
+  fakekv::claimAtOnce("SLOW");
+  closer.join();
+  EXPECT_EQ(fakekv::brokenConnects("SLOW"), 1);
+  EXPECT_EQ(statuses(recorder().events(), "SLOW"), (std::vector<int>{1, 5}));
+}
+
 TEST_F(LinkTest, DisconnectOfAConnectedSessionReportsSixOnTheCallersThreadBeforeReturning) {
   connectTo("D3", 21);
   EXPECT_EQ(0, APP_disconnect("D3"));
