@@ -70,6 +70,7 @@
 #include "device/WholeRenderWindow.h"
 #include "device/camera_media.h"
 #include "device/camera_registry.h"
+#include "device/connect_history.h"
 #include "device/connect_runner.h"
 #include "device/link_watch.h"
 #include "device/live_watch.h"
@@ -169,8 +170,9 @@ class oneWindowDevice : public QWidget,
   WholeRenderWindow& ownPlayView();
   // One look at the running play's pictures (the live check timer's tick).
   void checkLive();
-  // Monotonic milliseconds for the live check (tests inject their own).
-  void setLiveClock(std::function<qint64()> nowMs) { liveClock_ = std::move(nowMs); }
+  // Monotonic milliseconds for the live check and the connect ranks (tests
+  // inject their own).
+  void setMonotonicClock(std::function<qint64()> nowMs) { clock_ = std::move(nowMs); }
 
   // ---- what its play views need (device/play_view_camera.h) ----
   bool playing() const override { return get_isPlaying(); }
@@ -206,7 +208,7 @@ class oneWindowDevice : public QWidget,
   static int APP_init_callbacks();
   // Device id -> camera for the callbacks (device/camera_registry.h).
   static DeviceRegistry<oneWindowDevice>& registry();
-  // The cameras' connects, a few at a time off the GUI thread
+  // The cameras' connects, some at a time off the GUI thread
   // (device/connect_runner.h).
   static ConnectRunner& connects();
 
@@ -289,10 +291,9 @@ class oneWindowDevice : public QWidget,
   // The "conecting" look of a play whose picture is not live, and its end.
   void showNotLive();
   void clearNotLive();
-  // Where the camera's next connect queues (device/connect_turns.h): ahead
-  // while a play waits for it, then while it has not failed since it was
-  // listed or last Online.
+  // Where the camera's next connect queues (device/connect_history.h).
   ConnectTurns::Rank connectRank() const;
+  qint64 nowMs() const;
   // `reply` (of the account's shared manager) belongs to the camera and
   // goes to `handler` when it has finished.
   void answerTo(QNetworkReply* reply, void (oneWindowDevice::*handler)(QNetworkReply*));
@@ -312,14 +313,14 @@ class oneWindowDevice : public QWidget,
   PlayWait playWait_;
   LiveWatch liveWatch_;
   QTimer liveCheckTimer_;
-  std::function<qint64()> liveClock_;
+  std::function<qint64()> clock_;
   bool notLiveShown_ = false;
   CallRetry fetchInfosRetry_;
   bool noDevConfigLogged_ = false;
   bool noFetchInfosLogged_ = false;
-  bool connectFailed_ = false;  // the last connect ended without Online
-  bool ptzCapable_ = false;
-  QPixmap tilePixmap_;  // pictureImage for the picture label  // the "ptz" capability, for a play view made later
+  ConnectHistory connectHistory_;
+  bool ptzCapable_ = false;  // the "ptz" capability, for a play view made later
+  QPixmap tilePixmap_;  // pictureImage for the picture label
 };
 
 // The first camera of `list` whose device id is `deviceId`, or null.

@@ -33,16 +33,19 @@ int connectCamera(const ConnectRunner::Inputs& in) {
                      kConnectMode, args.lanAddress.constData());
 }
 
+// Ends a pending connect (the runner's break of a turn, and of every
+// attempt when a signed-in period ends).
+void breakConnect(const std::string& id) { APP_disconnect(id.c_str()); }
+
 }  // namespace
 
 ConnectRunner& oneWindowDevice::connects() {
-  static ConnectRunner runner(&connectCamera);
+  static ConnectRunner runner(&connectCamera, &breakConnect);
   return runner;
 }
 
 ConnectTurns::Rank oneWindowDevice::connectRank() const {
-  if (playWaiting()) return ConnectTurns::Rank::Now;
-  return connectFailed_ ? ConnectTurns::Rank::Retry : ConnectTurns::Rank::Soon;
+  return connectHistory_.rank(playRequested(), nowMs());
 }
 
 int oneWindowDevice::P2P_connect() {
@@ -55,6 +58,7 @@ int oneWindowDevice::P2P_connect() {
     return -1;
   }
   noFetchInfosLogged_ = false;
+  connectHistory_.asked(nowMs());
   const Dev_config* config = camera_records::devConfigFor(device, deviceId);
   connects().ask({deviceId, infos->accessKey, config ? config->stunServers : QString(), infos->localIp},
                  connectRank());

@@ -2,26 +2,19 @@
 // connection badge while a play waits for the camera to come online, and
 // the "conecting" look while a running play shows no new picture.
 #include <QDebug>
-#include <QElapsedTimer>
 
 #include "device/OneWindowDevice.h"
 #include "device/connection_badge.h"
+#include "util_class/steady_ms.h"
 
 namespace {
 
 // How often a running play's pictures are looked at.
 constexpr int kLiveCheckMs = 500;
 
-qint64 monotonicMs() {
-  static QElapsedTimer clock = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return clock.elapsed();
-}
-
 }  // namespace
+
+qint64 oneWindowDevice::nowMs() const { return clock_ ? clock_() : steadyMs(); }
 
 WholeRenderWindow* oneWindowDevice::playView(PlayMode mode) const {
   if (mode == PlayMode::Single) return wholeRenderWindow.get();
@@ -41,13 +34,12 @@ void oneWindowDevice::startLiveWatch() {
   for (PlayMode mode : {PlayMode::Single, PlayMode::Group}) {
     if (WholeRenderWindow* view = playView(mode)) view->hide_link_state();
   }
-  if (!liveClock_) liveClock_ = monotonicMs;
   if (!liveCheckTimer_.isActive()) {
     connect(&liveCheckTimer_, &QTimer::timeout, this, &oneWindowDevice::checkLive,
             Qt::UniqueConnection);
     liveCheckTimer_.start(kLiveCheckMs);
   }
-  liveWatch_.start(liveClock_(), counters.picturesPresented.load());
+  liveWatch_.start(nowMs(), counters.picturesPresented.load());
 }
 
 void oneWindowDevice::clearPlayLooks() {
@@ -60,8 +52,7 @@ void oneWindowDevice::clearPlayLooks() {
 }
 
 void oneWindowDevice::checkLive() {
-  if (!liveClock_) liveClock_ = monotonicMs;
-  switch (liveWatch_.check(liveClock_(), counters.picturesPresented.load())) {
+  switch (liveWatch_.check(nowMs(), counters.picturesPresented.load())) {
     case LiveWatch::Event::NotLive:
       qWarning() << deviceId << "no new picture for" << LiveWatch::kStallMs / 1000
                  << "s: the picture is not live";

@@ -1,26 +1,38 @@
 // The thread that runs the cameras' device-link connects (APP_setServInfo +
-// APP_connect), a few at a time and in turn (device/connect_turns.h), so
+// APP_connect), some at a time and in turn (device/connect_turns.h), so
 // that neither a long list of cameras that never come online nor the
 // device link's own start of a connect ever holds up the GUI thread, and
 // the transport's session table never fills with connect attempts.
 //
 //   ask(inputs, rank)   a camera that is not Online wants a connect (its
-//                       connect timer's tick, a play waiting for it); the
-//                       inputs come from its cloud records and are kept
-//                       for its turn (the authentication block is made
-//                       when the turn comes, with the time of then)
+//                       connect timer's tick, a play waiting for it, a lost
+//                       link); the inputs come from its cloud records and
+//                       are kept for its turn (the authentication block is
+//                       made when the turn comes, with the time of then).
+//                       Refused while the runner is closed.
 //   reported(id, st)    a connection report reached the camera: anything
 //                       but 1 ("connecting") ends its turn
 //   forget(id)          the camera goes: out of the queue; returns once no
-//                       connect of it is being started any more, so an
-//                       APP_disconnect after it is the camera's last word
+//                       connect of it is being started or broken any more,
+//                       so an APP_disconnect after it is the camera's last
+//                       word
+//   close()             a signed-in period ends (sign-out, exit): no
+//                       connect starts from here on, the queue is emptied
+//                       and the attempts that run are broken, all at once;
+//                       returns when they have ended
+//   open()              a new signed-in period: asks are taken again
+//
+// A camera of rank Now or Back that waits while every turn is taken gets
+// the turn of a running Retry (else Soon) attempt, broken for it at once
+// through `breakConnect` (APP_disconnect ends a pending connect).
 //
 // Each APP_connect's result is logged when it differs from the camera's
 // last one (with how many calls gave that), not at every 5 s retry.
 //
-// Threads: every member may be called from any thread; the connect itself
-// runs on the runner's own thread (started at the first ask), outside the
-// runner's lock, which is a leaf: nothing is called while it is held.
+// Threads: every member may be called from any thread; the connects and
+// breaks run on the runner's own thread (started at the first ask), the
+// breaks of close() on threads of their own, all outside the runner's lock.
+// The lock is a leaf: nothing is called and nothing logged while it is held.
 #pragma once
 
 #include <QString>
@@ -30,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -46,13 +59,19 @@ class ConnectRunner {
   };
   // Starts one connect; APP_connect's result.
   using Connect = std::function<int(const Inputs&)>;
+  // Ends a camera's pending connect; returns once it has ended.
+  using Break = std::function<void(const std::string& id)>;
   // Monotonic milliseconds.
   using Clock = std::function<int64_t()>;
 
-  // Connects at once: a few, far below the transport's 128 sessions.
-  static constexpr int kAtOnce = 8;
+  // Connects at once. An attempt to a camera that never answers lasts the
+  // transport's whole attempt (about 12 s), so this many at once try a list
+  // of 200 such cameras in about 75 s: a camera that comes up is found
+  // within a round. A quarter of the transport's 128 sessions; the rest is
+  // left for the links.
+  static constexpr int kAtOnce = 32;
 
-  explicit ConnectRunner(Connect connect, int atOnce = kAtOnce, Clock clock = Clock());
+  ConnectRunner(Connect connect, Break breakConnect, int atOnce = kAtOnce, Clock clock = Clock());
   // Stops the thread and waits for it (a connect being started finishes).
   ~ConnectRunner();
   ConnectRunner(const ConnectRunner&) = delete;
@@ -61,18 +80,25 @@ class ConnectRunner {
   void ask(const Inputs& inputs, ConnectTurns::Rank rank);
   void reported(const std::string& id, int state);
   void forget(const std::string& id);
+  void close();
+  void open();
 
   // For tests and benches.
   int runningCount() const;
   int waitingCount() const;
-  int64_t connectsStarted() const;
+  bool closed() const;
+  bool running(const std::string& id) const;
+  // How many wait ahead of `id`; -1 when it is not queued.
+  int queuePosition(const std::string& id) const;
 
  private:
   void run();
-  // The result of the connect of `inputs`, logged when it changed.
-  void noteResult(const Inputs& inputs, int result);
+  // The line to log for the result of the connect of `inputs` when it
+  // changed; empty otherwise. Lock held.
+  QString noteResult(const Inputs& inputs, int result);
 
   Connect connect_;
+  Break break_;
   Clock clock_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -83,8 +109,8 @@ class ConnectRunner {
     int64_t sameSince = 0;  // calls with `last` since it was logged
   };
   std::map<std::string, Results> results_;
-  std::string inCall_;  // the camera whose connect is being started
-  int64_t started_ = 0;
+  std::set<std::string> inCall_;  // cameras whose connect is being started or broken
+  bool closed_ = false;
   bool stop_ = false;
   std::thread thread_;
 };

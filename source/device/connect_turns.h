@@ -1,18 +1,25 @@
 // Which cameras may run a device-link connect now. Every camera that is not
 // Online asks for a connect every 5 s; a connect to a camera that never
 // answers holds a transport session and two threads for about 12-16 s. So
-// only a few run at once and the others wait their turn, in the order they
-// asked, within three ranks:
+// only some run at once and the others wait their turn, in the order they
+// asked, within four ranks:
 //
-//   Now     a play waits for this camera (the user asked to watch it)
-//   Soon    not tried since it was listed, or it was Online before: the
-//           first round and a lost link go ahead of the long retries
+//   Now     the user watches this camera: a play waits for it or runs on it
+//   Back    it was Online in this signed-in period and lost its link a short
+//           while ago: a camera that was there comes back first
+//   Soon    no attempt of it has failed since it was listed: the first round
+//           goes ahead of the long retries
 //   Retry   its last connect failed
 //
 // A camera is in the queue or running once: asking again changes nothing
 // but can raise its rank. A turn ends with the camera's next connection
 // report (any state but "connecting"), a refused APP_connect, the camera
 // leaving, or `kAttemptBoundMs` after it began (a report that never came).
+//
+// While every turn is taken, a camera of rank Now or Back at the head of the
+// queue need not wait for one to end: preempt() names the running turn to
+// break for it (Retry first, then Soon; the oldest of them), one per such
+// camera waiting. That turn counts as running until ended() is called for it.
 //
 // Thread-free: the connect runner (device/connect_runner.h) owns it under
 // its lock; the clock's ms are passed in.
@@ -27,7 +34,7 @@
 
 class ConnectTurns {
  public:
-  enum class Rank { Now = 0, Soon = 1, Retry = 2 };
+  enum class Rank { Now = 0, Back = 1, Soon = 2, Retry = 3 };
 
   // The longest a turn lasts without a report: the transport's connect
   // (NAT detection, 1,200 ticks of 10 ms) with room to spare.
@@ -41,10 +48,16 @@ class ConnectTurns {
   // The camera whose connect starts now (it counts as running from here),
   // or none while every turn is taken or nobody waits.
   std::optional<std::string> take(int64_t nowMs);
+  // The running turn to break for a Now or Back camera that waits while
+  // every turn is taken (see above); none when there is no such camera, no
+  // lower turn to break, or enough turns are being broken already.
+  std::optional<std::string> preempt();
   // Its connect has ended; nothing when it was not running.
   void ended(const std::string& id);
   // The camera left: out of the queue, its turn freed.
   void remove(const std::string& id);
+  // Nobody waits or runs any more; the cameras that were running.
+  std::vector<std::string> clear();
   // Ends the turns that began `kAttemptBoundMs` or more before `nowMs`;
   // their cameras.
   std::vector<std::string> expire(int64_t nowMs);
@@ -53,16 +66,22 @@ class ConnectTurns {
 
   bool running(const std::string& id) const { return running_.count(id) != 0; }
   bool queued(const std::string& id) const;
+  // How many wait ahead of `id` in the queue; -1 when it is not queued.
+  int queuePosition(const std::string& id) const;
   int runningCount() const { return int(running_.size()); }
   int waitingCount() const { return int(queue_.size()); }
-  int atOnce() const { return atOnce_; }
 
  private:
   struct Waiting {
     std::string id;
     Rank rank;
   };
+  struct Turn {
+    int64_t sinceMs;
+    Rank rank;
+    bool breaking;  // named by preempt(), not ended yet
+  };
   int atOnce_;
-  std::deque<Waiting> queue_;              // by rank, then in the order asked
-  std::map<std::string, int64_t> running_;  // id -> when its turn began
+  std::deque<Waiting> queue_;         // by rank, then in the order asked
+  std::map<std::string, Turn> running_;
 };

@@ -21,6 +21,7 @@
 #include "event/group_list.h"
 #include "event/list_texts.h"
 #include "mainwindow.h"
+#include "view/list_picture.h"
 #include "sql/group_file.h"
 #include "view/group_geometry.h"
 #include "view/QuadWindowCreateWindow.h"
@@ -46,6 +47,9 @@ void MainWindow::oneWindow_deviceList_create_Handler() {
     qDebug() << "oneWindow_deviceList_create_Handler: the lists are built already";
     return;
   }
+  // A new signed-in period: the cameras' connects are taken again (the
+  // last sign-out closed them).
+  oneWindowDevice::connects().open();
   if (!device) qDebug() << "oneWindow_deviceList_create_Handler: no device container";
   const CameraListPlan plan = cameraListPlan(device);
   for (const QString& line : plan.skipped) qDebug() << line;
@@ -180,6 +184,8 @@ void MainWindow::mainWindow_deleteAllDevice() {
   oneWindowDevice_list.clear();
   for (oneWindowDevice* camera : cameras) delete camera;
   reportLog_.clear();
+  // What the next lists show is read afresh.
+  clearListPictures();
 
   // The camera page comes back while the list still counts as built.
   emit cameraButton->clicked(false);

@@ -15,6 +15,9 @@ void SessionEnd::stopEveryPlay() {
 }
 
 void SessionEnd::endEveryLink() {
+  // No connect starts from here on, and the attempts that run end side by
+  // side: the links below then end without waiting for one.
+  oneWindowDevice::connects().close();
   // The link reports its end (state 6) on this thread, which would start
   // the connect timer again: the timer stops after the link has ended.
   for (oneWindowDevice* camera : cameras_) {

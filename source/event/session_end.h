@@ -22,7 +22,8 @@ class SessionEnd {
 
   // Every camera's video and sound, then every group.
   void stopEveryPlay();
-  // Every camera's link ends and no connect attempt follows.
+  // Every camera's link ends and no connect attempt follows: the connect
+  // runner closes first (until the next session's list is built).
   void endEveryLink();
   // The cameras' PTZ pads close.
   void closePtzPads();

@@ -1,23 +1,11 @@
 #include "http_command/call_retry.h"
 
-#include <QElapsedTimer>
 #include <utility>
 
-namespace {
-
-qint64 monotonicMs() {
-  static QElapsedTimer clock = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return clock.elapsed();
-}
-
-}  // namespace
+#include "util_class/steady_ms.h"
 
 CallRetry::CallRetry(int giveUpAfter, std::function<void()> resend, QObject* parent)
-    : QObject(parent), policy_(monotonicMs, giveUpAfter), resend_(std::move(resend)) {
+    : QObject(parent), policy_([] { return qint64(steadyMs()); }, giveUpAfter), resend_(std::move(resend)) {
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &CallRetry::fire);
 }

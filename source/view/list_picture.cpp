@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 
 namespace {
@@ -12,6 +12,10 @@ namespace {
 // differs in one of these.
 struct FileVersion {
   qint64 device = 0, inode = 0, size = 0, mtimeSeconds = 0, mtimeNanos = 0;
+  bool operator==(const FileVersion& o) const {
+    return device == o.device && inode == o.inode && size == o.size && mtimeSeconds == o.mtimeSeconds &&
+           mtimeNanos == o.mtimeNanos;
+  }
 };
 
 FileVersion versionOf(const QString& file) {
@@ -25,24 +29,20 @@ FileVersion versionOf(const QString& file) {
 }
 
 QString keyOf(const QString& file, const QSize& size) {
-  const FileVersion v = versionOf(file);
-  return QStringLiteral("%1|%2x%3|%4:%5:%6:%7.%8")
-      .arg(file)
-      .arg(size.width())
-      .arg(size.height())
-      .arg(v.device)
-      .arg(v.inode)
-      .arg(v.size)
-      .arg(v.mtimeSeconds)
-      .arg(v.mtimeNanos);
+  return QStringLiteral("%1|%2x%3").arg(file).arg(size.width()).arg(size.height());
 }
 
-// Bounded: beyond this many pictures the cache starts again (what is shown
-// keeps its own share).
+struct Kept {
+  FileVersion version;
+  ListPicture picture;
+};
+
+// A bound beyond what the lists show (a camera renamed leaves its old
+// file's picture until the sign-out): past it the cache starts again.
 constexpr int kMaxPictures = 1024;
 
 // The pixmaps go with the application object, not after it.
-QHash<QString, ListPicture>* cache = nullptr;
+QHash<QString, Kept>* cache = nullptr;
 
 void dropCache() {
   delete cache;
@@ -53,16 +53,27 @@ void dropCache() {
 
 ListPicture listPicture(const QString& file, const QSize& size) {
   if (!cache) {
-    cache = new QHash<QString, ListPicture>;
+    cache = new QHash<QString, Kept>;
     qAddPostRoutine(dropCache);
   }
   const QString key = keyOf(file, size);
-  auto it = cache->constFind(key);
-  if (it != cache->constEnd()) return *it;
+  const FileVersion version = versionOf(file);
+  auto it = cache->find(key);
+  if (it != cache->end() && it->version == version) return it->picture;
   ListPicture p;
   p.image = QImage(file).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   p.pixmap = QPixmap::fromImage(p.image);
+  if (it != cache->end()) {
+    *it = Kept{version, p};  // the older version goes
+    return p;
+  }
   if (cache->size() >= kMaxPictures) cache->clear();
-  cache->insert(key, p);
+  cache->insert(key, Kept{version, p});
   return p;
 }
+
+void clearListPictures() {
+  if (cache) cache->clear();
+}
+
+int listPictureCount() { return cache ? cache->size() : 0; }

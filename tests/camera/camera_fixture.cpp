@@ -19,6 +19,7 @@ void CameraTest::SetUp() {
   qputenv("CAMVIEWER_PROGRAM_DIR", QByteArray(CAMVIEWER_TEST_PROGRAM_DIR));
   qputenv(cloud_config::kUrlVariable, "https://127.0.0.1:9");  // nothing answers there
   fake_tessan::reset();
+  oneWindowDevice::connects().open();  // a test before may have ended its session
   window_ = new MainWindow(nullptr);
   mainwindow = window_;
   window_->userName_private_dir = data_.path() + "/user_private_dir/tester_private_dir/";

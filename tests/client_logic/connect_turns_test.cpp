@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -34,9 +35,10 @@ TEST(ConnectTurns, AtMostAFewRunAndAnEndedTurnLetsTheNextIn) {
   EXPECT_EQ(t.waitingCount(), 0);
 }
 
-// Now (a play waits) before Soon (not tried yet, or Online before) before
-// Retry (failed last time); within a rank in the order asked. Asking again
-// never queues twice; it may raise a camera, never lower it.
+// Now (watched) before Back (Online a short while ago) before Soon (not
+// failed yet) before Retry (failed last time); within a rank in the order
+// asked. Asking again never queues twice; it may raise a camera, never
+// lower it.
 TEST(ConnectTurns, RanksThenOrderAsked) {
   const struct {
     const char* name;
@@ -45,8 +47,9 @@ TEST(ConnectTurns, RanksThenOrderAsked) {
   } cases[] = {
       {"one rank keeps the order", {{"A", Rank::Retry}, {"B", Rank::Retry}, {"C", Rank::Retry}}, {"A", "B", "C"}},
       {"ranks first",
-       {{"R1", Rank::Retry}, {"S1", Rank::Soon}, {"N1", Rank::Now}, {"S2", Rank::Soon}, {"R2", Rank::Retry}},
-       {"N1", "S1", "S2", "R1", "R2"}},
+       {{"R1", Rank::Retry}, {"S1", Rank::Soon}, {"N1", Rank::Now}, {"B1", Rank::Back}, {"S2", Rank::Soon},
+        {"R2", Rank::Retry}, {"B2", Rank::Back}},
+       {"N1", "B1", "B2", "S1", "S2", "R1", "R2"}},
       {"asked twice is queued once", {{"A", Rank::Soon}, {"B", Rank::Soon}, {"A", Rank::Soon}}, {"A", "B"}},
       {"raised to Now goes to the front",
        {{"A", Rank::Retry}, {"B", Rank::Retry}, {"C", Rank::Retry}, {"C", Rank::Now}},
@@ -115,4 +118,73 @@ TEST(ConnectTurns, ManyFailingCamerasAreTriedInTurn) {
     const std::set<std::string> window(order.begin() + long(start), order.begin() + long(start + kCameras));
     EXPECT_EQ(window.size(), size_t(kCameras)) << "turns " << start << "..";
   }
+}
+
+// While every turn is taken, a Now or Back camera at the head of the queue
+// names the turn to break for it: Retry before Soon, the oldest first, never
+// a turn of its own rank or above, one per such camera waiting.
+TEST(ConnectTurns, AWatchedOrReturningCameraPreemptsTheOldestLowTurn) {
+  struct Running {
+    std::string id;
+    Rank rank;
+    int64_t since;
+  };
+  const struct {
+    const char* name;
+    std::vector<Running> running;  // fills every turn (3)
+    std::vector<std::pair<std::string, Rank>> waiting;
+    std::vector<std::string> broken;  // preempt() until none
+  } cases[] = {
+      {"a Now takes the oldest Retry",
+       {{"S", Rank::Soon, 0}, {"R1", Rank::Retry, 20}, {"R2", Rank::Retry, 10}},
+       {{"N", Rank::Now}},
+       {"R2"}},
+      {"a Back takes a Soon when no Retry runs",
+       {{"S1", Rank::Soon, 5}, {"S2", Rank::Soon, 1}, {"N", Rank::Now, 0}},
+       {{"B", Rank::Back}},
+       {"S2"}},
+      {"two waiting, two broken", {{"R1", Rank::Retry, 1}, {"R2", Rank::Retry, 2}, {"R3", Rank::Retry, 3}},
+       {{"N", Rank::Now}, {"B", Rank::Back}, {"R4", Rank::Retry}}, {"R1", "R2"}},
+      {"a Soon at the head breaks nothing", {{"R1", Rank::Retry, 1}, {"R2", Rank::Retry, 2}, {"R3", Rank::Retry, 3}},
+       {{"S", Rank::Soon}}, {}},
+      {"nothing lower to break", {{"N1", Rank::Now, 1}, {"B1", Rank::Back, 2}, {"N2", Rank::Now, 3}},
+       {{"N3", Rank::Now}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectTurns t(3);
+    for (const Running& r : c.running) {
+      t.ask(r.id, r.rank);
+      ASSERT_EQ(t.take(r.since), std::optional<std::string>(r.id));
+    }
+    for (const auto& w : c.waiting) t.ask(w.first, w.second);
+    std::vector<std::string> broken;
+    while (const auto id = t.preempt()) broken.push_back(*id);
+    EXPECT_EQ(broken, c.broken);
+    EXPECT_EQ(t.runningCount(), 3) << "a broken turn runs until it has ended";
+    for (const std::string& id : broken) t.ended(id);
+    const std::vector<std::string> next = takeAll(t, 100);
+    ASSERT_EQ(next.size(), broken.size());
+    for (size_t i = 0; i < next.size(); ++i) EXPECT_EQ(next[i], c.waiting[i].first);
+  }
+}
+
+TEST(ConnectTurns, NoPreemptionWhileATurnIsFree) {
+  ConnectTurns t(2);
+  t.ask("R", Rank::Retry);
+  ASSERT_TRUE(t.take(0));
+  t.ask("N", Rank::Now);
+  EXPECT_FALSE(t.preempt());
+  EXPECT_EQ(t.take(1), std::optional<std::string>("N"));
+}
+
+TEST(ConnectTurns, ClearEmptiesTheQueueAndNamesTheRunning) {
+  ConnectTurns t(2);
+  for (const char* id : {"A", "B", "C"}) t.ask(id, Rank::Soon);
+  takeAll(t, 0);
+  std::vector<std::string> were = t.clear();
+  std::sort(were.begin(), were.end());
+  EXPECT_EQ(were, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(t.runningCount() + t.waitingCount(), 0);
+  EXPECT_FALSE(t.take(1));
 }

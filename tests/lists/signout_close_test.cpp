@@ -12,6 +12,7 @@
 
 #include "../app/message_box_answer.h"
 #include "lists_fixture.h"
+#include "view/list_picture.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ TEST_F(Leaving, SignOutStopsEveryPlayAndLinkWhileTheCamerasAreListed) {
   for (const char* id : {"A", "B", "C"})
     EXPECT_FALSE(camera(id)->P2P_connect_ahead_Thread_timer.isActive()) << id;
   const size_t beforeDelete = mark();
+  EXPECT_GT(listPictureCount(), 0) << "the tiles' pictures are kept while they are listed";
   window_->mainWindow_deleteAllDevice();
+  EXPECT_EQ(listPictureCount(), 0) << "the pictures of the session outlive it";
   // A late report of a deleted camera finds nothing.
   fake_tessan::postStatus("A", E_CONN_STATUS_ONLINE);
   deliver();

@@ -30,7 +30,7 @@ void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 class LiveLook : public ::testing::TestWithParam<LookCase> {
  protected:
   void SetUp() override {
-    camera->setLiveClock([this] { return now.load(); });
+    camera->setMonotonicClock([this] { return now.load(); });
     ASSERT_TRUE(w.online());
     camera->set_avideoParam(640, 360, 25, 2048, 1, 0, 8000, 16, 1);
     view.playButton.click();
