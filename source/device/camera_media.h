@@ -176,7 +176,8 @@ class CameraMedia : public CameraMediaQueues, private MediaWorkerHost {
   // ---- record files (GUI thread) ----
   // Opens a new record file (in the folders the settings hold now) and
   // starts the record thread; false (nothing left open) when the writer
-  // could not open the file.
+  // could not open the file. Like record_stop, a press of the record
+  // button: a recording that a lost link paused does not go on after it.
   bool record_start();
   // Ends the recording: what arrived before the stop is written, then the
   // file is finished. True only when a file with pictures was kept; false
@@ -325,7 +326,8 @@ class CameraMedia : public CameraMediaQueues, private MediaWorkerHost {
   std::atomic<bool> recordOverflow_{false};
   std::atomic<bool> recordFailureUntold_{false};
   // A recording the link's loss ended, to go on when the link comes back
-  // under the same play (GUI thread).
+  // under the same play, unless the record button was pressed or the play
+  // stopped meanwhile (GUI thread).
   bool recordAcrossLinkLoss_ = false;
 
   mutable std::mutex settingsMutex_;

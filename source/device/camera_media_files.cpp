@@ -182,6 +182,9 @@ bool CameraMedia::closeRecordFile() {
 }
 
 bool CameraMedia::record_start() {
+  // A press of the record button: a recording paused by a lost link is the
+  // user's no more (it goes on only untouched).
+  recordAcrossLinkLoss_ = false;
   if (shutDown_.load()) return false;
   if (isRecording.load()) return true;
   // The last file's run was told to stop; it ends within one write.
@@ -200,7 +203,10 @@ bool CameraMedia::record_start() {
   return true;
 }
 
-bool CameraMedia::record_stop() { return finishRecording(); }
+bool CameraMedia::record_stop() {
+  recordAcrossLinkLoss_ = false;  // see record_start
+  return finishRecording();
+}
 
 bool CameraMedia::finishRecording() {
   endRecordFeed();

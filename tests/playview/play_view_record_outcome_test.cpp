@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "playing_camera_fixture.h"
@@ -265,6 +266,55 @@ TEST_F(RecordOutcome, APausedRecordingStoppedDuringThePauseDoesNotComeBack) {
   pumpFor(100);
   EXPECT_FALSE(camera->isRecording.load());
   EXPECT_TRUE(toastTexts().empty()) << toastTexts().front().toStdString();
+}
+
+// The recording a lost link paused goes on only untouched: a press of the
+// record button during the pause (a recording started and stopped again),
+// or a stop of the play (then a new play that loses its link while nothing
+// records), and the link's return starts no recording.
+TEST_F(RecordOutcome, APausedRecordingTheUserTouchedDuringThePauseDoesNotComeBack) {
+  const struct {
+    const char* name;
+    std::function<void()> duringThePause;
+  } cases[] = {
+      {"record pressed twice",
+       [&] {
+         view.recordButton.click();
+         ASSERT_TRUE(camera->isRecording.load());
+         view.recordButton.click();
+         ASSERT_FALSE(camera->isRecording.load());
+       }},
+      {"the play stopped, then played again and its link lost",
+       [&] {
+         camera->avideo_stop_play();
+         camera->update_p2pState(E_CONN_STATUS_ONLINE);
+         ASSERT_NO_FATAL_FAILURE(startPlay());
+         picture();
+         ASSERT_TRUE(camera->get_isPlaying());
+         camera->update_p2pState(E_CONN_STATUS_DISCONNECTED);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    camera->update_p2pState(E_CONN_STATUS_ONLINE);
+    view.recordButton.click();
+    ASSERT_TRUE(camera->isRecording.load());
+    feed->seekVideo(0);
+    for (int i = 0; i < 10; ++i) picture();
+    camera->update_p2pState(E_CONN_STATUS_DISCONNECTED);
+    ASSERT_TRUE(pumpUntil([] { return !toastTexts().empty(); }, 60000)) << "no pause told";
+    dropToasts();
+    c.duringThePause();
+    pumpFor(50);
+    dropToasts();
+    now += 3;
+    camera->update_p2pState(E_CONN_STATUS_ONLINE);  // the link is back under a play
+    EXPECT_FALSE(camera->isRecording.load()) << "a recording nobody asked for";
+    pumpFor(100);
+    EXPECT_TRUE(toastTexts().empty()) << toastTexts().front().toStdString();
+    expectRecordIdle();
+    now += 3;
+  }
 }
 
 // A quick press and stop before the camera's next key frame: there is
