@@ -344,8 +344,10 @@ bool CameraMedia::resumePlay() {
   clear_audioPacketQueue();
   clear_audioFrameQueue();
   audioPlayThread.videoTimeStamp.store(0);
-  beginPlay(playWithAudio_.load());
+  // The next record file and its feed are open before the camera is asked
+  // for its streams: its first key frame may answer at once.
   resumeRecording();
+  beginPlay(playWithAudio_.load());
   return true;
 }
 

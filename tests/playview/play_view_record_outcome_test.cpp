@@ -21,8 +21,10 @@
 #include "playing_camera_fixture.h"
 #include "device/WholeRenderWindow.h"
 #include "device/media_paths.h"
+#include "fake_tessan.h"
 #include "log_capture.h"
 #include "media_assets.h"
+#include "media_probe.h"
 #include "playview_support.h"
 #include "small_disk.h"
 
@@ -242,6 +244,48 @@ TEST_F(RecordOutcome, ALinkLostUnderARecordingIsToldAndTheRecordingGoesOnWhenItI
   expectRecordIdle();
   expectPlayableVideo(first.toStdString(), 1.0);
   expectPlayableVideo(second.toStdString(), 1.0);
+}
+
+// The camera answers the play's stream request at once with its key frame
+// (before the request call has returned): the resumed recording's file and
+// feed are open by then, so the file starts with that key frame and holds
+// every picture since, not only those from the next key frame on.
+TEST_F(RecordOutcome, TheResumedFileStartsWithTheKeyFrameThatAnswersTheStreamRequest) {
+  camera->update_p2pState(E_CONN_STATUS_ONLINE);
+  view.recordButton.click();
+  ASSERT_TRUE(camera->isRecording.load());
+  feed->seekVideo(0);
+  for (int i = 0; i < 30; ++i) picture();
+  camera->update_p2pState(E_CONN_STATUS_DISCONNECTED);
+  ASSERT_TRUE(pumpUntil([] { return !toastTexts().empty(); }, 60000)) << "no pause told";
+  dropToasts();
+
+  bool answered = false;
+  fake_tessan::onSend([&](const fake_tessan::Call& c) {
+    if (c.msgType != 256 || answered) return;  // the video start request
+    answered = true;
+    ts = 0;  // the new stream's time stamps start again, at a key frame
+    feed->seekVideo(0);
+    picture();
+  });
+  now += 3;
+  camera->update_p2pState(E_CONN_STATUS_ONLINE);
+  fake_tessan::onSend(nullptr);
+  ASSERT_TRUE(answered) << "the play asked for no stream";
+  ASSERT_TRUE(camera->isRecording.load());
+  const QString second = camera->recordFilePath();
+  constexpr int kGroup = 25;  // the clip's key frame interval
+  for (int i = 1; i < kGroup; ++i) picture();
+  view.recordButton.click();  // stop
+  pumpFor(100);
+  expectRecordIdle();
+  ASSERT_TRUE(QFileInfo::exists(second)) << "the file had no key frame";
+  const std::vector<pipelinetest::ProbePacket> packets = pipelinetest::probePackets(second.toStdString());
+  std::vector<bool> keys;
+  for (const pipelinetest::ProbePacket& p : packets)
+    if (p.type == "video") keys.push_back(p.key);
+  ASSERT_EQ(keys.size(), size_t(kGroup)) << "pictures of the resumed stream missing from its file";
+  EXPECT_TRUE(keys.front());
 }
 
 // A link that is lost and back while no recording runs starts none, and a

@@ -44,6 +44,7 @@ class State {
   std::vector<Call> calls;
   std::map<std::string, Session> sessions;
   std::map<std::string, std::vector<int>> scripts;
+  std::function<void(const Call&)> sendHook;
   uint64_t delivered = 0;
 
   void post(std::function<void()> job) {
@@ -145,7 +146,14 @@ void reset() {
   s.calls.clear();
   s.sessions.clear();
   s.scripts.clear();
+  s.sendHook = nullptr;
   s.delivered = 0;
+}
+
+void onSend(std::function<void(const Call&)> hook) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.sendHook = std::move(hook);
 }
 
 std::vector<Call> calls() {
@@ -363,6 +371,12 @@ int APP_send(const char* sn, const char* szName, int nMsgType, void* pData, uint
     c.result = (it != s.sessions.end() && it->second.connected) ? int(48 + nDataLen)
                                                                 : E_APP_ERR_NO_SESSION;
   }
+  std::function<void(const Call&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    hook = s.sendHook;
+  }
+  if (hook && c.result >= 0) hook(c);
   return fake_tessan::record(std::move(c));
 }
 

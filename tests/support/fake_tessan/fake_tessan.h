@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +88,11 @@ bool waitForCalls(const std::string& function, size_t count, int timeoutMs = 100
 // What APP_connect for `sn` reports afterwards, from the fake thread
 // (e.g. {1, 10}: connecting, then online). Kept until reset().
 void scriptConnect(const std::string& sn, const std::vector<int>& statuses);
+
+// Runs on the caller's thread inside every APP_send that the session takes
+// (a camera that answers at once, before APP_send has returned); null: none.
+// Cleared by reset().
+void onSend(std::function<void(const Call&)> hook);
 
 // ---- callbacks fired from the fake thread, in order ----
 // Message 153 with a 56-byte MSG_CONN_STATUS.
