@@ -405,7 +405,7 @@ bool CameraMedia::videoTimer_start_play(int ms, VideoRenderTarget* target) {
     target->start_render();
   }
   displayPeriodMs_ = ms;
-  displayIdle_ = false;
+  displayWake_.awake();
   videoTimer.start(ms);
   return true;
 }
@@ -413,7 +413,7 @@ bool CameraMedia::videoTimer_start_play(int ms, VideoRenderTarget* target) {
 void CameraMedia::pictureQueued() {
   // Only a display that sleeps for want of a picture is woken: one wake-up
   // per sleep, none per picture while it has pictures to show.
-  if (!displayIdle_.exchange(false)) return;
+  if (!displayWake_.handedOver()) return;
   guiCalls_.post([this] {
     if (videoTimer.isActive()) videoTimer.start(0);
   });
@@ -443,12 +443,8 @@ void CameraMedia::videoTimerHandler() {
   const size_t waiting = videoFrameQueue.size();
   const int sleep = displaySleepMs(waiting, nextDue, now, displayPeriodMs_);
   if (videoTimer.isActive() && videoTimer.interval() != sleep) videoTimer.setInterval(sleep);
-  if (waiting == 0) {
-    displayIdle_ = true;
-    // A picture queued between the look and the flag would find the flag
-    // clear and wake nobody: look once more.
-    if (!videoFrameQueue.empty() && displayIdle_.exchange(false) && videoTimer.isActive()) videoTimer.start(0);
-  }
+  if (waiting == 0 && displayWake_.sleep([this] { return !videoFrameQueue.empty(); }) && videoTimer.isActive())
+    videoTimer.start(0);
   if (!node) return;
   if (node->serial != serial) {  // decoded for an earlier play after all (pushed just now)
     counters.picturesStale++;

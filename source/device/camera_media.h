@@ -43,6 +43,7 @@
 #include "device/camera_media_events.h"
 #include "device/display_backlog.h"
 #include "device/display_pacer.h"
+#include "device/display_wake.h"
 #include "device/gui_calls.h"
 #include "device/record_feed.h"
 #include "device/snapshot_state.h"
@@ -311,8 +312,8 @@ class CameraMedia : public CameraMediaQueues, private MediaWorkerHost {
   std::atomic<bool> shutDown_{false};
   int displayPeriodMs_ = 35;  // the display tick's period for this play's stream (GUI thread)
   // The display sleeps with no picture to show; the next queued picture
-  // wakes it (set on the GUI thread, taken by the decode thread).
-  std::atomic<bool> displayIdle_{false};
+  // wakes it (device/display_wake.h).
+  DisplayWake displayWake_;
   DisplayPacer pacer_;        // GUI thread
   std::function<int64_t()> displayClock_;
   std::atomic<uint32_t> shownSize_{0};  // width << 16 | height

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "hang_guard.h"
 #include "libjpeg_reference.h"
 #include "media_assets.h"
 #include "pulse_environment.h"
@@ -193,7 +194,9 @@ TEST_F(FilesTest, ALinkLostWhileRecordingFinishesTheFileAndTheResumedPlayRecords
   const std::string path = media->recordFilePath().toStdString();
   drainDisplay();
 
-  EXPECT_TRUE(media->linkLost());
+  bool ended = false;
+  testsupport::returnsWithin("the link's loss under a recording", [&] { ended = media->linkLost(); });
+  EXPECT_TRUE(ended);
   EXPECT_EQ(events.count("recordLinkLost"), 1u) << "the user is told at once";
   EXPECT_FALSE(media->isRecording.load());
   EXPECT_EQ(media->mp4Writer, nullptr);
@@ -201,8 +204,11 @@ TEST_F(FilesTest, ALinkLostWhileRecordingFinishesTheFileAndTheResumedPlayRecords
   EXPECT_FALSE(media->linkLost()) << "nothing records any more";
 
   events.clear();
-  ASSERT_TRUE(media->resumePlay());
-  EXPECT_EQ(events.all(), (std::vector<std::string>{"request VideoStart", "request AudioStart", "recordResumed"}));
+  bool resumed = false;
+  testsupport::returnsWithin("the play's resume", [&] { resumed = media->resumePlay(); });
+  ASSERT_TRUE(resumed);
+  // The next file is open before the camera is asked for its streams.
+  EXPECT_EQ(events.all(), (std::vector<std::string>{"recordResumed", "request VideoStart", "request AudioStart"}));
   ASSERT_TRUE(media->isRecording.load()) << "the recording goes on with the play";
   const std::string next = media->recordFilePath().toStdString();
   EXPECT_NE(next, path);

@@ -264,14 +264,25 @@ TEST(SDLRenderWndOnX, TwoWidgetsShareOneSdlStartUp) {
 // window surface goes to the screen through X, not through GL again (the
 // pictures above were drawn so).
 TEST(SDLRenderWndOnX, WithoutAGpuSdlsSoftwareRendererDraws) {
-  SDLRenderWnd w;
-  ASSERT_TRUE(w.sdlReady());
-  EXPECT_EQ(w.rendererName(), QStringLiteral("software"));
-  const char* viaGl = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
-  ASSERT_NE(viaGl, nullptr);
-  EXPECT_STREQ(viaGl, "0");
-  SDLRenderWnd second;  // decided once: the next widget takes it at once
-  EXPECT_EQ(second.rendererName(), QStringLiteral("software"));
+  const auto expectNoGlTexture = [] {
+    const char* viaGl = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    ASSERT_NE(viaGl, nullptr) << "the window surface goes through a GL texture";
+    EXPECT_STREQ(viaGl, "0");
+  };
+  {
+    SDLRenderWnd w;
+    ASSERT_TRUE(w.sdlReady());
+    EXPECT_EQ(w.rendererName(), QStringLiteral("software"));
+    expectNoGlTexture();
+    SDLRenderWnd second;  // decided once: the next widget takes it at once
+    EXPECT_EQ(second.rendererName(), QStringLiteral("software"));
+  }
+  // The last widget shut SDL down, and SDL forgot its hints with it.
+  ASSERT_EQ(SDLRenderWnd::renderWndCount, 0);
+  SDLRenderWnd later;
+  ASSERT_TRUE(later.sdlReady());
+  EXPECT_EQ(later.rendererName(), QStringLiteral("software"));
+  expectNoGlTexture();
 }
 
 TEST(SDLRenderWndOnX, DummyDriverDrawsNothingAndLivesOn) {

@@ -17,11 +17,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "playing_camera_fixture.h"
 #include "device/WholeRenderWindow.h"
 #include "device/media_paths.h"
 #include "fake_tessan.h"
+#include "hang_guard.h"
 #include "log_capture.h"
 #include "media_assets.h"
 #include "media_probe.h"
@@ -59,6 +61,17 @@ class RecordOutcome : public PlayingCamera {
   bool showsIcon(const QPushButton& b, const char* name) {
     return iconImage(b.icon()) == programIconImage(QString::fromLatin1(name));
   }
+  // The recording has ended, its record thread too: whatever it had to tell
+  // the user is posted by now.
+  bool recordingOver() {
+    return !camera->isRecording.load() && !camera->recordFileOpen() && !camera->recordThread.isRunning();
+  }
+  // A connection report under a recording; the stop or resume it brings
+  // waits for the record thread, so it is guarded against a deadlock.
+  void linkReport(int state) {
+    testsupport::returnsWithin("the camera's connection report " + std::to_string(state),
+                               [&] { camera->update_p2pState(state); });
+  }
   // The record button's state as the user sees it: badge, its clock, icon.
   void expectRecordIdle() {
     EXPECT_FALSE(camera->isRecording.load());
@@ -95,11 +108,11 @@ TEST_F(RecordOutcomeOnASmallDisk, ADiskThatFillsUpEndsTheRecordingAndSaysSo) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point failed{};
   // Bounded: 400 KiB of room take a few hundred pictures of the clip.
-  for (int i = 0; i < 5000 && toastTexts().empty(); ++i) {
+  for (int i = 0; i < 5000 && toastTexts().empty() && camera->isRecording.load(); ++i) {
     picture();
     if (failed == Clock::time_point{} && log.count("record write failed") > 0) failed = Clock::now();
   }
-  ASSERT_TRUE(pumpUntil([] { return !toastTexts().empty(); }, 60000)) << "nothing told the user";
+  ASSERT_TRUE(toastOnceSettled([&] { return recordingOver(); })) << "nothing told the user";
   if (failed == Clock::time_point{} && log.count("record write failed") > 0) failed = Clock::now();
   if (failed != Clock::time_point{})
     std::printf("[ figure ] from the first failed write to \"Record failed!\": %.3f s\n",
@@ -193,11 +206,11 @@ TEST_F(RecordOutcome, ANextFileThatCannotBeOpenedEndsTheRecordingAndSaysSo) {
   }
   chooseFolder(blocked);
   now += FFmpeg_Avideo_record_thread::kRecordLimitSeconds + 1;
-  for (int i = 0; i < 5000 && toastTexts().empty(); ++i) {
+  for (int i = 0; i < 5000 && toastTexts().empty() && camera->isRecording.load(); ++i) {
     picture();
     if (i % 25 == 0) pumpFor(10);
   }
-  ASSERT_TRUE(pumpUntil([] { return !toastTexts().empty(); }, 60000)) << "nothing told the user";
+  ASSERT_TRUE(toastOnceSettled([&] { return recordingOver(); })) << "nothing told the user";
   EXPECT_EQ(toastTexts(), (std::vector<QString>{"Record failed!"}));
   pumpFor(100);
   expectRecordIdle();
@@ -217,8 +230,8 @@ TEST_F(RecordOutcome, ALinkLostUnderARecordingIsToldAndTheRecordingGoesOnWhenItI
   feed->seekVideo(0);
   for (int i = 0; i < 30; ++i) picture();
 
-  camera->update_p2pState(E_CONN_STATUS_DISCONNECTED);  // the transport gave the link up
-  ASSERT_TRUE(pumpUntil([] { return !toastTexts().empty(); }, 60000)) << "nothing told the user";
+  linkReport(E_CONN_STATUS_DISCONNECTED);  // the transport gave the link up
+  ASSERT_TRUE(toastOnceSettled([&] { return recordingOver(); })) << "nothing told the user";
   EXPECT_EQ(toastTexts(), (std::vector<QString>{"Link lost! Record paused"}));
   pumpFor(100);
   expectRecordIdle();
@@ -226,8 +239,9 @@ TEST_F(RecordOutcome, ALinkLostUnderARecordingIsToldAndTheRecordingGoesOnWhenItI
   dropToasts();
 
   now += 3;  // a new file's name: a later second
-  camera->update_p2pState(E_CONN_STATUS_ONLINE);  // linked again: the play asks for its streams
-  ASSERT_TRUE(pumpUntil([] { return !toastTexts().empty(); }, 60000));
+  linkReport(E_CONN_STATUS_ONLINE);  // linked again: the play asks for its streams
+  ASSERT_TRUE(camera->isRecording.load()) << "the recording did not go on";
+  ASSERT_TRUE(toastOnceSettled([] { return true; })) << "the user was not told";
   EXPECT_EQ(toastTexts(), (std::vector<QString>{"Record resumed"}));
   ASSERT_TRUE(camera->isRecording.load());
   const QString second = camera->recordFilePath();
@@ -256,8 +270,8 @@ TEST_F(RecordOutcome, TheResumedFileStartsWithTheKeyFrameThatAnswersTheStreamReq
   ASSERT_TRUE(camera->isRecording.load());
   feed->seekVideo(0);
   for (int i = 0; i < 30; ++i) picture();
-  camera->update_p2pState(E_CONN_STATUS_DISCONNECTED);
-  ASSERT_TRUE(pumpUntil([] { return !toastTexts().empty(); }, 60000)) << "no pause told";
+  linkReport(E_CONN_STATUS_DISCONNECTED);
+  ASSERT_TRUE(toastOnceSettled([&] { return recordingOver(); })) << "no pause told";
   dropToasts();
 
   bool answered = false;
@@ -269,7 +283,7 @@ TEST_F(RecordOutcome, TheResumedFileStartsWithTheKeyFrameThatAnswersTheStreamReq
     picture();
   });
   now += 3;
-  camera->update_p2pState(E_CONN_STATUS_ONLINE);
+  linkReport(E_CONN_STATUS_ONLINE);
   fake_tessan::onSend(nullptr);
   ASSERT_TRUE(answered) << "the play asked for no stream";
   ASSERT_TRUE(camera->isRecording.load());
@@ -302,8 +316,8 @@ TEST_F(RecordOutcome, APausedRecordingStoppedDuringThePauseDoesNotComeBack) {
   ASSERT_TRUE(camera->isRecording.load());
   feed->seekVideo(0);
   for (int i = 0; i < 10; ++i) picture();
-  camera->update_p2pState(E_CONN_STATUS_DISCONNECTED);
-  ASSERT_TRUE(pumpUntil([] { return !toastTexts().empty(); }, 60000));
+  linkReport(E_CONN_STATUS_DISCONNECTED);
+  ASSERT_TRUE(toastOnceSettled([&] { return recordingOver(); })) << "no pause told";
   dropToasts();
   camera->avideo_stop_play();  // the user stops the play meanwhile
   camera->update_p2pState(E_CONN_STATUS_ONLINE);
@@ -345,14 +359,14 @@ TEST_F(RecordOutcome, APausedRecordingTheUserTouchedDuringThePauseDoesNotComeBac
     ASSERT_TRUE(camera->isRecording.load());
     feed->seekVideo(0);
     for (int i = 0; i < 10; ++i) picture();
-    camera->update_p2pState(E_CONN_STATUS_DISCONNECTED);
-    ASSERT_TRUE(pumpUntil([] { return !toastTexts().empty(); }, 60000)) << "no pause told";
+    linkReport(E_CONN_STATUS_DISCONNECTED);
+    ASSERT_TRUE(toastOnceSettled([&] { return recordingOver(); })) << "no pause told";
     dropToasts();
     c.duringThePause();
     pumpFor(50);
     dropToasts();
     now += 3;
-    camera->update_p2pState(E_CONN_STATUS_ONLINE);  // the link is back under a play
+    linkReport(E_CONN_STATUS_ONLINE);  // the link is back under a play
     EXPECT_FALSE(camera->isRecording.load()) << "a recording nobody asked for";
     pumpFor(100);
     EXPECT_TRUE(toastTexts().empty()) << toastTexts().front().toStdString();

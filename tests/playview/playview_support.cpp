@@ -33,6 +33,16 @@ std::vector<QString> toastTexts() {
   return texts;
 }
 
+bool toastOnceSettled(const std::function<bool()>& settled, int timeoutMs) {
+  bool over = false;
+  pumpUntil([&] { return !toastTexts().empty() || (over = settled()); }, timeoutMs);
+  if (over) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  return !toastTexts().empty();
+}
+
 QRect toastGeometry() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (auto* toast = qobject_cast<CToast*>(w); toast && toast->isVisible()) return toast->frameGeometry();

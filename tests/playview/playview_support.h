@@ -31,6 +31,12 @@ void pumpFor(int ms);
 
 // The texts of the toasts on screen now.
 std::vector<QString> toastTexts();
+// Runs the event loop until a toast shows, or until `settled` holds (what
+// had to tell the user has posted its notice by then): then the events
+// posted so far run once more and whether a toast shows is the answer. So a
+// notice that never comes fails as soon as its cause is over, not when a
+// long bound runs out; `timeoutMs` bounds a state that never settles.
+bool toastOnceSettled(const std::function<bool()>& settled, int timeoutMs = 60000);
 // The screen area of the first toast on screen (empty when none shows).
 QRect toastGeometry();
 // The text label of that toast (null when none shows).
