@@ -188,6 +188,7 @@ class oneWindowDevice : public QWidget,
   bool recording() const override { return isRecording.load(); }
   QString recordPath() const override { return recordFilePath(); }
   bool startRecording() override { return record_start(); }
+  bool recordNamesTaken() const override { return lastRecordNamesTaken(); }
   bool stopRecording() override { return record_stop(); }
   bool takeRecordFailure() override { return takeRecordFailureNotice(); }
   bool recordFileOpen() override;

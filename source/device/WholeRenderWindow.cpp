@@ -288,7 +288,7 @@ void WholeRenderWindow::oneWindowPlay_record_button_Handler() {
   }
   if (!ownerDevice->startRecording()) {
     qDebug() << deviceId << "record not started";
-    show_toast(play_view::recordStartFailedNotice());
+    show_toast(play_view::recordStartFailedNotice(ownerDevice->recordNamesTaken()));
     return;
   }
   qDebug() << ownerDevice->recordPath() << "start record";

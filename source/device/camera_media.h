@@ -185,6 +185,9 @@ class CameraMedia : public CameraMediaQueues, private MediaWorkerHost {
   // when no file was open, no key frame came (no file is left), or the file
   // could not be written whole (what was written stays and plays).
   bool record_stop();
+  // The last record file that could not be opened failed because its name
+  // and every numbered one (media_paths::kMaxTakenNameNumber) were taken.
+  bool lastRecordNamesTaken() const { return recordNamesTaken_.load(); }
   // A recording that ended by itself on a failed write (recordFailed) and
   // was not told to the user yet; true once per failure.
   bool takeRecordFailureNotice() { return recordFailureUntold_.exchange(false); }
@@ -326,6 +329,7 @@ class CameraMedia : public CameraMediaQueues, private MediaWorkerHost {
   std::atomic<bool> recordFeedOpen_{false};  // quick test before the lock
   std::atomic<bool> recordOverflow_{false};
   std::atomic<bool> recordFailureUntold_{false};
+  std::atomic<bool> recordNamesTaken_{false};
   // A recording the link's loss ended, to go on when the link comes back
   // under the same play, unless the record button was pressed or the play
   // stopped meanwhile (GUI thread).

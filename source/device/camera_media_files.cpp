@@ -147,8 +147,10 @@ bool CameraMedia::openRecordFile() {
     }
     recordFileVideoPackets.store(0);
   }
+  recordNamesTaken_.store(result < 0 && why == EEXIST);
   if (result < 0) {
-    qDebug() << path << "record open err" << result << (why ? std::strerror(why) : "");
+    qDebug() << path << "record open err" << result << (why ? std::strerror(why) : "")
+             << (why == EEXIST ? "(every name of this second is taken)" : "");
     return false;
   }
   qDebug() << path << "start record" << result;

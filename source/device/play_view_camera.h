@@ -52,6 +52,9 @@ class PlayViewCamera {
   virtual QString recordPath() const = 0;
   // False when no file could be started.
   virtual bool startRecording() = 0;
+  // The last start failed because its file name, and every numbered one
+  // after it, was taken.
+  virtual bool recordNamesTaken() const = 0;
   // Ends the recording; false when the file was not kept.
   virtual bool stopRecording() = 0;
   // True once after the recording ended by itself on a failed write.

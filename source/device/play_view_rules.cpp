@@ -34,7 +34,10 @@ QString snapshotNotice(bool saved) {
   return saved ? QStringLiteral("Snapshot Success!") : QStringLiteral("Snapshot failed!");
 }
 
-QString recordStartFailedNotice() { return QStringLiteral("Record failed!"); }
+QString recordStartFailedNotice(bool namesTaken) {
+  return namesTaken ? QStringLiteral("Record failed! Every file name for this second is taken")
+                    : QStringLiteral("Record failed!");
+}
 
 QString recordStopNotice(bool finished) {
   return finished ? QStringLiteral("Record Success!") : QStringLiteral("Record failed!");

@@ -36,7 +36,8 @@ SnapshotOutcome snapshotOutcome(bool requestStillPending, SnapshotState state);
 
 // The notices: the real result, never a success that did not happen.
 QString snapshotNotice(bool saved);       // "Snapshot Success!" / "Snapshot failed!"
-QString recordStartFailedNotice();        // "Record failed!"
+// "Record failed!", with the reason when it is one a user can act on.
+QString recordStartFailedNotice(bool namesTaken);
 QString recordStopNotice(bool finished);  // "Record Success!" / "Record failed!"
 // The camera's link was lost under a recording: its file ends there, and a
 // new one begins when the link comes back under the same play.

@@ -7,8 +7,10 @@
 #include <QTextStream>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "util_class/app_paths.h"
@@ -35,14 +37,32 @@ thread_local bool t_inHandler = false;
 std::atomic<qint64> g_bound{kDebugLogBound};
 
 // Under the handler's lock, after a line went into `fd`: a full log makes
-// way for a new one.
-void rotateWhenFull(int fd, const QString& path) {
+// way for a new one. When it cannot move (a folder named debug.old.txt, a
+// data folder that became read-only), it starts again in place instead, so
+// the log stays bounded all the same; its first line says why, and standard
+// error says it once.
+void rotateWhenFull(int fd, const QString& path, const QDateTime& now) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size < g_bound.load()) return;
   // rename() drops the older generation in the same step.
-  if (std::rename(QFile::encodeName(path).constData(),
-                  QFile::encodeName(debug_oldLogFilePath()).constData()) != 0)
-    std::fprintf(stderr, "debug.txt could not be moved to debug.old.txt\n");
+  if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(debug_oldLogFilePath()).constData()) == 0)
+    return;
+  const QString why = QString::fromLocal8Bit(std::strerror(errno));
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true))
+    std::fprintf(stderr, "debug.txt could not be moved to debug.old.txt (%s): it starts again in place\n",
+                 why.toLocal8Bit().constData());
+  if (::ftruncate(fd, 0) != 0) return;
+  const QMessageLogContext here(__FILE__, __LINE__, Q_FUNC_INFO, "default");
+  const QByteArray line =
+      (debug_formatLine(QtWarningMsg, here,
+                        QStringLiteral("debug.txt could not be moved to debug.old.txt (%1): it starts again here, "
+                                       "what it held before is gone")
+                            .arg(why),
+                        now) +
+       QLatin1String("\r\n"))
+          .toUtf8();
+  if (::write(fd, line.constData(), size_t(line.size())) < 0) return;
 }
 
 }  // namespace
@@ -104,7 +124,7 @@ void debug_messageHandler(QtMsgType type, const QMessageLogContext& context,
       }
       out << debug_formatLine(type, context, logMessageCut(message), now) << "\r\n";
       out.flush();
-      rotateWhenFull(fd, path);
+      rotateWhenFull(fd, path, now);
       file.close();
     } else if (fd >= 0) {
       ::close(fd);

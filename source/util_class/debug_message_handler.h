@@ -3,6 +3,7 @@
 // The log is bounded whatever the run length: once debug.txt holds
 // kDebugLogBound bytes it becomes debug.old.txt (the one before goes) and
 // a new debug.txt begins, so the two hold at most about twice the bound.
+// When debug.txt cannot move, it starts again in place (saying so).
 #pragma once
 
 #include <QDateTime>

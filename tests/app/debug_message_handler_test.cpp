@@ -182,6 +182,37 @@ TEST_F(LogDir, LogIsPrivateAndALogOpenToOthersIsMadePrivate) {
   EXPECT_TRUE(lines[3].contains("third"));
 }
 
+// A debug.old.txt that cannot be replaced (here a folder of that name):
+// the log starts again in place at its bound, saying why in its first
+// line, so it stays bounded all the same; the folder is left alone.
+TEST_F(LogDir, ALogThatCannotMoveStartsAgainInPlaceAndStaysBounded) {
+  const QString path = dir.path() + "/debug.txt";
+  ASSERT_TRUE(QDir(dir.path()).mkdir("debug.old.txt"));
+  constexpr qint64 kBound = 4096;
+  debug_setLogBound(kBound);
+  const QMessageLogContext ctx("r.cpp", 9, "f", "default");
+  const QString filler(100, QLatin1Char('x'));
+  int restarts = 0;
+  qint64 lastSize = 0;
+  for (int i = 0; i < 400; ++i) {
+    debug_messageHandler(QtDebugMsg, ctx, QStringLiteral("line %1 ").arg(i, 4, 10, QLatin1Char('0')) + filler);
+    const qint64 size = QFileInfo(path).size();
+    if (size < lastSize) ++restarts;
+    lastSize = size;
+    ASSERT_LT(size, kBound + 512) << "line " << i;
+  }
+  debug_setLogBound(0);
+  EXPECT_GE(restarts, 5);
+  EXPECT_TRUE(QFileInfo(dir.path() + "/debug.old.txt").isDir());
+  EXPECT_EQ(QDir(dir.path()).entryList({"debug*"}, QDir::Files), (QStringList{"debug.txt"}));
+  const QList<QByteArray> lines = readLog().split('\n');
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_TRUE(lines[0].contains(": Warning:\tdebug.txt could not be moved to debug.old.txt (Is a directory): it "
+                                "starts again here"))
+      << lines[0].constData();
+  EXPECT_TRUE(lines[1].contains("line ")) << lines[1].constData();
+}
+
 // However long the program runs, the log holds at most the bound in
 // debug.txt plus one generation before it in debug.old.txt; the line
 // format and the file names stay, and the old generation stays private.

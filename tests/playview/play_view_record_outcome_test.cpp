@@ -189,6 +189,41 @@ TEST_F(RecordOutcome, ATakenRecordNameIsNeverWrittenThrough) {
   EXPECT_EQ(other.readAll(), QByteArray("someone else's file"));
 }
 
+// Every name of the second taken (the name itself and -2 .. -99): nothing
+// is written over, the user is told why the recording did not start, and
+// the log names the last name tried.
+TEST_F(RecordOutcome, EveryRecordNameOfTheSecondTakenIsToldInWords) {
+  const QString named = media_paths::defaultPath(media_paths::MediaKind::Record, dir + "/user/", "Door",
+                                                 camera->deviceId, QDateTime::fromSecsSinceEpoch(now));
+  ASSERT_TRUE(media_paths::makeFolderFor(named));
+  QStringList taken{named};
+  for (int n = 2; n <= media_paths::kMaxTakenNameNumber; ++n) taken << media_paths::numberedPath(named, n);
+  for (const QString& path : taken) {
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("someone else's file");
+  }
+  testsupport::LogCapture log;
+  view.recordButton.click();
+  EXPECT_FALSE(camera->isRecording.load());
+  pumpFor(50);
+  EXPECT_EQ(toastTexts(), (std::vector<QString>{"Record failed! Every file name for this second is taken"}));
+  expectRecordIdle();
+  EXPECT_EQ(log.lines().filter("record open err").filter(taken.last()).size(), 1)
+      << log.lines().join('\n').toStdString();
+  for (const QString& path : taken) {
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("someone else's file")) << path.toStdString();
+  }
+  // A second later the names are free again.
+  dropToasts();
+  now += 1;
+  feed->seekVideo(0);
+  view.recordButton.click();
+  EXPECT_TRUE(camera->isRecording.load());
+}
+
 // The next file of a running recording (after the time limit) that cannot
 // be opened ends the recording, and the user is told, as for a failed
 // write: the file before it is finished and plays.

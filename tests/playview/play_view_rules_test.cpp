@@ -63,7 +63,8 @@ TEST(PlayViewRules, SnapshotNoticeTellsWhatHappened) {
   EXPECT_EQ(snapshotNotice(false), "Snapshot failed!");
   EXPECT_EQ(recordStopNotice(true), "Record Success!");
   EXPECT_EQ(recordStopNotice(false), "Record failed!");
-  EXPECT_EQ(recordStartFailedNotice(), "Record failed!");
+  EXPECT_EQ(recordStartFailedNotice(false), "Record failed!");
+  EXPECT_EQ(recordStartFailedNotice(true), "Record failed! Every file name for this second is taken");
 }
 
 TEST(PlayViewRules, IconTable) {
