@@ -144,7 +144,6 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   int playAreaState() const override { return playState; }
   SaveFolders saveFolders() const override;
   const QList<oneWindowDevice*>& cameraList() const override { return oneWindowDevice_list; }
-  const QList<QuadWindowDevice*>& groupList() const override { return quadWindowDevice_List; }
   Device* deviceRecords() const override { return device; }
   const App_config* appConfiguration() const override { return appConfig; }
   CloudClient* cloudClient() override { return &cloud(); }

@@ -103,11 +103,6 @@ QString CameraMedia::deviceName() const {
   return deviceName_;
 }
 
-void CameraMedia::setDeviceName(const QString& name) {
-  std::lock_guard<std::mutex> lock(settingsMutex_);
-  deviceName_ = name;
-}
-
 void CameraMedia::set_avideoParam(int v0, int v1, int v2, int v3, int v4, int v5, int sampleRate,
                                   int sampleBits, int channels) {
   const int v[6] = {v0, v1, v2, v3, v4, v5};

@@ -88,7 +88,6 @@ class CameraMedia : public CameraMediaQueues, private MediaWorkerHost {
   void setSaveFolderSource(std::function<SaveFolders()> source);
   void refreshSaveFolders();
   QString deviceName() const;
-  void setDeviceName(const QString& name);
   // E_MSG_DEV_PARAM_SET: six video values, then rate, bits, channels.
   void set_avideoParam(int v0, int v1, int v2, int v3, int v4, int v5, int sampleRate,
                        int sampleBits, int channels);
@@ -254,7 +253,6 @@ class CameraMedia : public CameraMediaQueues, private MediaWorkerHost {
   uint32_t playSerial() const override { return playSerial_.load(); }
 
   CameraMediaEvents* events() const { return events_.load(); }
-  void setSnapshotState(SnapshotState s) { snapshotState_.store(s); }
   // Record thread (host): the record queues outgrew their bound (the
   // writer fell behind the camera).
   bool recordOverflowed() const override { return recordOverflow_.load(); }

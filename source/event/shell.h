@@ -28,7 +28,6 @@ class CloudClient;
 class Device;
 class QObject;
 class QWidget;
-class QuadWindowDevice;
 class oneWindowDevice;
 struct App_config;
 
@@ -45,7 +44,6 @@ class Shell {
   // The signed-in user's folders.
   virtual SaveFolders saveFolders() const = 0;
   virtual const QList<oneWindowDevice*>& cameraList() const = 0;
-  virtual const QList<QuadWindowDevice*>& groupList() const = 0;
   // The cloud's records of the session (null while there is none).
   virtual Device* deviceRecords() const = 0;
   virtual const App_config* appConfiguration() const = 0;

@@ -11,7 +11,6 @@ class StandIn : public Shell {
   int playAreaState() const override { return E_MAINWINDOW_NOT_PLAYING; }
   SaveFolders saveFolders() const override { return {}; }
   const QList<oneWindowDevice*>& cameraList() const override { return cameras_; }
-  const QList<QuadWindowDevice*>& groupList() const override { return groups_; }
   Device* deviceRecords() const override { return nullptr; }
   const App_config* appConfiguration() const override { return nullptr; }
   CloudClient* cloudClient() override { return nullptr; }
@@ -36,7 +35,6 @@ class StandIn : public Shell {
 
  private:
   const QList<oneWindowDevice*> cameras_;
-  const QList<QuadWindowDevice*> groups_;
 };
 
 }  // namespace

@@ -107,7 +107,6 @@ class CloudClient : public QObject {
 
   App_config* appConfig() const { return appConfig_.get(); }
   Signin* tokens() const { return tokens_.get(); }
-  std::shared_ptr<Signin> sharedTokens() const { return tokens_; }
   Device* device() const { return device_.get(); }
   const QString& entryUrl() const { return entryUrl_; }
   bool sessionActive() const { return sessionActive_; }
