@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_arguments.h"
 #include "bench_measures.h"
 #include "journey_context.h"
 #include "log_growth.h"
@@ -308,18 +309,6 @@ std::string summary(const Options& o, const Run& r) {
   return s.str();
 }
 
-bool parseList(const std::string& text, std::vector<int>* out) {
-  out->clear();
-  std::istringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) {
-    char* end = nullptr;
-    const long n = std::strtol(item.c_str(), &end, 10);
-    if (item.empty() || *end || n < 0 || n > 1000) return false;
-    out->push_back(int(n));
-  }
-  return !out->empty() && out->size() <= 20;
-}
-
 // The options; an empty text, or the argument that is wrong.
 std::string parse(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
@@ -337,7 +326,7 @@ std::string parse(int argc, char** argv, Options* o) {
       o->out = value;
     else if (a == "--seconds")
       o->seconds = std::clamp(std::atoi(value), 10, 300);
-    else if (a == "--dead" && parseList(value, &o->dead))
+    else if (a == "--dead" && livebench::parseCountList(value, 1000, 20, &o->dead))
       continue;
     else if (a == "--view" && (!std::strcmp(value, "single") || !std::strcmp(value, "group")))
       o->group = !std::strcmp(value, "group");
