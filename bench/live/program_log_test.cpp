@@ -3,9 +3,7 @@
 // lines told apart as the program writes them, and the benches' argument
 // lists.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +12,7 @@
 #include "bench_arguments.h"
 #include "program_log.h"
 #include "program_log_lines.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -21,16 +20,9 @@ namespace {
 
 class FollowedLog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/program_log_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
 
-  void append(const std::string& text, const char* name = "debug.txt") {
-    std::ofstream(dir_ + "/" + name, std::ios::app | std::ios::binary) << text;
-  }
+  void append(const std::string& text) { std::ofstream(dir_ + "/debug.txt", std::ios::app | std::ios::binary) << text; }
   // The program's rotation: debug.txt becomes debug.old.txt.
   void rotate() { fs::rename(dir_ + "/debug.txt", dir_ + "/debug.old.txt"); }
   std::vector<std::string> lines(const livebench::ProgramLog& log) const {
@@ -39,7 +31,8 @@ class FollowedLog : public ::testing::Test {
     return out;
   }
 
-  std::string dir_;
+  testsupport::ScratchDir scratch_{"program_log_test"};
+  const std::string& dir_ = scratch_.path();
 };
 
 TEST_F(FollowedLog, ReadsWholeLinesOnceAsTheyAreWritten) {
