@@ -31,6 +31,56 @@
 // debug.txt. Every child runs under `timeout -k`, the program too.
 //   dead_cameras_bench [--dead LIST (0,20,60,130,200)] [--view single|group]
 //                      [--seconds S (30)] [--no-grab] [--program PATH] [--out DIR]
+//
+// With --life (life_*.cpp): the program's life cycle beside N dead cameras
+// (default 0, 60, 200), when things change rather than while one camera
+// plays. Per N, in one program's life (fresh namespace, X server, sound
+// server, world, camviewer; signed in once), the parts in this order, each
+// selectable with --parts:
+//   rss     RSS once the list was built and the first connection report
+//           came, then every --rss-every s (15) for --retry-seconds (300)
+//           while the dead cameras are retried (nothing plays): start, end,
+//           largest, end minus start.
+//   found   Garage (CAM0004), killed before the sign-in (never Online), is
+//           started once the list is --turns-after s (60) old (every
+//           connect turn taken by retries; later when rss ran first): from
+//           the world's "started" (it listens) to its Online report.
+//   click   Hall (CAM0003), killed before the sign-in, is started at the
+//           same list age and its tile clicked --click-after-ms (1000)
+//           after "started" (surely registered with the rendezvous
+//           servers): the click to its first new picture (present log) and
+//           to its Online report. Whether it had come Online by itself
+//           before the click is checked in debug.txt and printed: then the
+//           click path was not measured (likely beside few dead cameras;
+//           with none, no dead camera takes a connect turn at all: noted).
+//   blink   Garden (CAM0002, not played), then Front door (CAM0001, played
+//           in the single view by a click on its tile) are paused (world
+//           `pause`, SIGSTOP: the power blinks) for --blink-seconds (20)
+//           and resumed (SIGCONT): from the resume to a new Online report
+//           (one after the report of the loss) and, for Front door, to its
+//           next new picture (a packet that arrived after the resume,
+//           presented). Also the loss's report after the pause; a camera
+//           whose loss was never reported "stayed Online".
+//   cycles  --cycles (5) times: Front door plays, sign-out from the user
+//           menu: the click to the sign-in dialog shown (Xlib, 20 ms
+//           steps); 3 s later the RSS signed out and the lines naming
+//           P2P_connect since user_singout_Handler (connect results and
+//           retry-timer lines apart); sign-in again, every running camera
+//           Online, --signed-in-seconds (20) signed in. The drift is the
+//           last signed-out RSS minus the first.
+//   exit    Front door plays; close, "Yes": to the process's end (its exit
+//           status printed when not 0).
+// Times of log lines are the lines' own stamps; of pictures, the present
+// log's. Every wait is bounded by --bound (240 s): what did not happen in
+// time prints "not within 240 s"; a part that did not run prints "-". One
+// table row per N as it is measured with detail lines under it, then one
+// summary line per N. The out folder keeps per N, in K-dead-N/, the
+// present log, debug.txt (and debug.old.txt) and failed.png on a failure.
+//   dead_cameras_bench --life [--dead LIST] [--parts rss,found,click,blink,cycles,exit]
+//       [--blink-seconds S] [--turns-after S] [--click-after-ms MS] [--retry-seconds S]
+//       [--rss-every S] [--cycles N] [--signed-in-seconds S] [--bound S] [--program PATH] [--out DIR]
+// A full default run takes about an hour (three programs' lives of
+// 15-25 minutes).
 #include <stdlib.h>
 
 #include <algorithm>
@@ -46,10 +96,12 @@
 #include "bench_arguments.h"
 #include "bench_measures.h"
 #include "journey_context.h"
+#include "life_bench.h"
 #include "log_growth.h"
 #include "present_records.h"
 #include "private_netns.h"
 #include "program_process.h"
+#include "runs_per_count.h"
 #include "screen_pictures.h"
 #include "thread_census.h"
 #include "tone_seconds.h"
@@ -340,11 +392,12 @@ std::string parse(int argc, char** argv, Options* o) {
 
 int main(int argc, char** argv) {
   netns::requirePrivateNamespaceOrExit("dead_cameras_bench");
+  if (argc > 1 && !std::strcmp(argv[1], "--life")) return lifebench::runLife(argc - 1, argv + 1);
   Options o;
   const std::string wrong = parse(argc, argv, &o);
   if (!wrong.empty()) {
     std::fprintf(stderr,
-                 "dead_cameras_bench: %s\nusage: dead_cameras_bench [--dead LIST (0,20,60,130,200, each at most "
+                 "dead_cameras_bench: %s\nusage: dead_cameras_bench [--life ...] [--dead LIST (0,20,60,130,200, each at most "
                  "1000)] [--view single|group] [--seconds S (30)] [--no-grab] [--program PATH] [--out DIR]\n",
                  wrong.c_str());
     return 2;
@@ -360,16 +413,8 @@ int main(int argc, char** argv) {
               "in the middle of its picture (x11grab at 50/s, an upper bound)\n");
   if (o.group) std::printf("a group plays its cameras without sound: the sound column is expected silent\n");
   printHeader();
-  std::vector<Run> runs;
-  for (size_t i = 0; i < o.dead.size(); ++i) {
-    runs.push_back(measure(o, int(i) + 1, o.dead[i]));
-    printRun(o, runs.back());
-  }
-  bool allDone = true;
-  for (const Run& r : runs) {
-    std::printf("%s\n", summary(o, r).c_str());
-    allDone = allDone && r.failed.empty();
-  }
-  std::fflush(stdout);
+  const bool allDone = livebench::runPerCount<Run>(
+      o.dead, [&](int index, int dead) { return measure(o, index, dead); },
+      [&](const Run& r) { printRun(o, r); }, [&](const Run& r) { return summary(o, r); });
   return allDone ? 0 : 1;
 }
