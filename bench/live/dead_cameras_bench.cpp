@@ -33,54 +33,59 @@
 //                      [--seconds S (30)] [--no-grab] [--program PATH] [--out DIR]
 //
 // With --life (life_*.cpp): the program's life cycle beside N dead cameras
-// (default 0, 60, 200), when things change rather than while one camera
-// plays. Per N, in one program's life (fresh namespace, X server, sound
-// server, world, camviewer; signed in once), the parts in this order, each
-// selectable with --parts:
+// (default 0, 60, 200): what happens when things change rather than while
+// one camera plays. Per N one stage (fresh namespace, X server, sound
+// server, world with N dead cameras) and on it a life of camviewer per
+// part (started afresh, signed in, closed with "Yes" at the end), so that
+// each part meets the program as a user who just signed in does: its list
+// built and, once the list is --turns-after s old (60), every connect turn
+// taken by the dead cameras' connects (their first round lasts about
+// 1.5 s per dead camera here). The parts, each selectable with --parts:
 //   rss     RSS once the list was built and the first connection report
 //           came, then every --rss-every s (15) for --retry-seconds (300)
-//           while the dead cameras are retried (nothing plays): start, end,
-//           largest, end minus start.
-//   found   Garage (CAM0004), killed before the sign-in (never Online), is
-//           started once the list is --turns-after s (60) old (every
-//           connect turn taken by retries; later when rss ran first): from
-//           the world's "started" (it listens) to its Online report.
-//   click   Hall (CAM0003), killed before the sign-in, is started at the
-//           same list age and its tile clicked --click-after-ms (1000)
-//           after "started" (surely registered with the rendezvous
-//           servers): the click to its first new picture (present log) and
-//           to its Online report. Whether it had come Online by itself
-//           before the click is checked in debug.txt and printed: then the
-//           click path was not measured (likely beside few dead cameras;
-//           with none, no dead camera takes a connect turn at all: noted).
-//   blink   Garden (CAM0002, not played), then Front door (CAM0001, played
-//           in the single view by a click on its tile) are paused (world
-//           `pause`, SIGSTOP: the power blinks) for --blink-seconds (20)
-//           and resumed (SIGCONT): from the resume to a new Online report
-//           (one after the report of the loss) and, for Front door, to its
-//           next new picture (a packet that arrived after the resume,
-//           presented). Also the loss's report after the pause; a camera
-//           whose loss was never reported "stayed Online".
-//   cycles  --cycles (5) times: Front door plays, sign-out from the user
-//           menu: the click to the sign-in dialog shown (Xlib, 20 ms
-//           steps); 3 s later the RSS signed out and the lines naming
-//           P2P_connect since user_singout_Handler (connect results and
-//           retry-timer lines apart); sign-in again, every running camera
-//           Online, --signed-in-seconds (20) signed in. The drift is the
-//           last signed-out RSS minus the first.
-//   exit    Front door plays; close, "Yes": to the process's end (its exit
-//           status printed when not 0).
-// Times of log lines are the lines' own stamps; of pictures, the present
-// log's. Every wait is bounded by --bound (240 s): what did not happen in
-// time prints "not within 240 s"; a part that did not run prints "-". One
-// table row per N as it is measured with detail lines under it, then one
-// summary line per N. The out folder keeps per N, in K-dead-N/, the
-// present log, debug.txt (and debug.old.txt) and failed.png on a failure.
+//           while the dead cameras are retried (nothing plays): start,
+//           end, largest, end minus start.
+//   found   Garage (CAM0004), down (world `kill`) from before the sign-in,
+//           so never Online, is started (`start`) once the list is
+//           --turns-after s old: from the world's "started" (it listens)
+//           to its Online report.
+//   click   Hall (CAM0003), down from before the sign-in, is started at
+//           the same list age and its tile clicked --click-after-ms (1000)
+//           after "started" (time to register with the rendezvous
+//           servers): the click to its first new picture (present log),
+//           and to its Online report. Whether it had come Online by itself
+//           before the click is read in debug.txt and printed, as then the
+//           click path was not what brought it; beside no dead camera no
+//           connect turn is taken at all (noted).
+//   blink   Garden (CAM0002, not played), in a life of its own Front door
+//           (CAM0001, played in the single view by a click on its tile):
+//           once Online and the list --turns-after s old, paused (world
+//           `pause`, SIGSTOP: its power blinks) for --blink-seconds (20),
+//           resumed (SIGCONT): from the resume to its Online report after
+//           the report of its loss and, for Front door, to its next new
+//           picture (a packet that arrived after the resume, presented).
+//           Also the loss's report after the pause; a camera whose loss
+//           was never reported "stayed Online".
+//   cycles  --cycles (5) times: every running camera Online, the list
+//           --signed-in-seconds (20) old, Front door plays; sign-out from
+//           the user menu: the click to the sign-in dialog shown (Xlib,
+//           20 ms steps); 3 s later the RSS signed out and the lines
+//           naming P2P_connect since user_singout_Handler (connect results
+//           and retry-timer lines apart); sign-in again (to the list). The
+//           drift is the last signed-out RSS minus the first.
+//   exit    (the same life, after the cycles) as before a sign-out, then
+//           close and "Yes": to the process's end (its exit status printed
+//           when not 0).
+// Times of log lines are their own stamps; of pictures, the present log's;
+// of clicks, when xdotool's click returned. Every wait is bounded by
+// --bound (360 s): what did not happen in time prints "not within 360 s";
+// a part that did not run prints "-". One table row per N as it is
+// measured with detail lines under it, then one summary line per N. The
+// out folder keeps per N, in K-dead-N/, the present log and each life's
+// debug.txt (LIFE-debug.txt), and LIFE-failed.png when a life failed.
 //   dead_cameras_bench --life [--dead LIST] [--parts rss,found,click,blink,cycles,exit]
 //       [--blink-seconds S] [--turns-after S] [--click-after-ms MS] [--retry-seconds S]
 //       [--rss-every S] [--cycles N] [--signed-in-seconds S] [--bound S] [--program PATH] [--out DIR]
-// A full default run takes about an hour (three programs' lives of
-// 15-25 minutes).
 #include <stdlib.h>
 
 #include <algorithm>

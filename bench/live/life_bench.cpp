@@ -3,68 +3,62 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <functional>
+#include <set>
 
 #include "bench_measures.h"
 #include "life_parts.h"
 #include "runs_per_count.h"
 
-namespace fs = std::filesystem;
-
 namespace lifebench {
 
 namespace {
 
-// The cameras the found and click parts start are unreachable from before
-// the sign-in: the program never saw them Online.
-bool killBeforeSignIn(const Options& o, LifeSession& s, std::string* why) {
-  const struct {
-    Part part;
-    const char* camera;
-  } down[] = {{kFound, kFoundCamera}, {kClick, kClickedCamera}};
-  for (const auto& d : down)
-    if (o.has(d.part) && s.killCamera(d.camera, why) < 0) return false;
-  return true;
-}
+// A life of the program: run when one of its parts is asked for, with the
+// camera `down` (if any) unreachable from before its sign-in, so that the
+// program never saw it Online.
+struct Life {
+  const char* name;
+  unsigned parts;
+  const char* down;
+  std::function<void(const Options&, LifeSession&, LifeRun*)> run;
+};
 
-void runParts(const Options& o, LifeSession& s, LifeRun* r) {
-  if (o.has(kRss)) measureRss(s, &r->rss);
-  for (const std::string& id : s.waitOnline(s.listedLine()))
-    s.note(id + " was not Online within " + std::to_string(o.bound) + " s of the list");
-  if (o.has(kFound)) measureFound(s, &r->found);
-  if (o.has(kClick)) measureClick(s, &r->click);
-  if (o.has(kBlink)) {
-    measureBlink(s, kIdleCamera, false, &r->idle);
-    measureBlink(s, kPlayedCamera, true, &r->played);
-  }
-  if (o.has(kCycles)) measureCycles(s, &r->cycles);
-  if (o.has(kExit)) measureExit(s, &r->exit, &r->exitStatus);
-}
-
-// Keeps the program's logs in the run's folder.
-void keepLogs(LifeSession& s) {
-  for (const char* name : {"/debug.old.txt", "/debug.txt"})
-    if (fs::exists(s.stage().dataDir() + name)) s.stage().keepFile(s.stage().dataDir() + name);
-}
+const Life kLives[] = {
+    {"rss", kRss, nullptr, [](const Options&, LifeSession& s, LifeRun* r) { measureRss(s, &r->rss); }},
+    {"found", kFound, kFoundCamera, [](const Options&, LifeSession& s, LifeRun* r) { measureFound(s, &r->found); }},
+    {"click", kClick, kClickedCamera,
+     [](const Options&, LifeSession& s, LifeRun* r) { measureClick(s, &r->click); }},
+    {"blink-idle", kBlink, nullptr,
+     [](const Options&, LifeSession& s, LifeRun* r) { measureBlink(s, kIdleCamera, false, &r->idle); }},
+    {"blink-played", kBlink, nullptr,
+     [](const Options&, LifeSession& s, LifeRun* r) { measureBlink(s, kPlayedCamera, true, &r->played); }},
+    {"end", kCycles | kExit, nullptr,
+     [](const Options& o, LifeSession& s, LifeRun* r) {
+       if (o.has(kCycles)) measureCycles(s, &r->cycles);
+       if (o.has(kExit)) measureExit(s, &r->exit, &r->exitStatus);
+     }},
+};
 
 LifeRun runOnce(const Options& o, int index, int dead) {
   LifeRun r;
   r.dead = dead;
   LifeSession s(o, o.out + "/" + std::to_string(index) + "-dead-" + std::to_string(dead));
   std::string why;
-  double clicked = -1;
-  if (!s.start(dead, &why) || !killBeforeSignIn(o, s, &why)) {
-    r.failed = why;
-  } else if (const double listed = s.signIn(&clicked, &why); listed < 0) {
-    r.failed = why + " (the screen: failed.png)";
-    s.stage().shot("failed.png");
-  } else {
-    r.signIn.measure(clicked, listed);
-    runParts(o, s, &r);
-    s.close();
+  if (!s.start(dead, &why)) r.failed = why;
+  for (const Life& life : kLives) {
+    if (!r.failed.empty() || !(o.parts & life.parts)) continue;
+    std::set<std::string> down;
+    if (life.down) down.insert(life.down);
+    if (s.beginLife(life.name, down, &why))
+      life.run(o, s, &r);
+    else
+      r.failed = std::string(life.name) + ": " + why + " (the screen: " + life.name + "-failed.png)";
+    if (!r.failed.empty()) s.stage().shot(std::string(life.name) + "-failed.png");
+    s.endLife();
   }
-  if (s.program() > 0) keepLogs(s);
   r.notes = s.notes();
+  r.load = livebench::loadAverages();
   return r;
 }
 
@@ -85,10 +79,11 @@ int runLife(int argc, char** argv) {
   }
   const double began = livebench::nowMs();
   std::printf("dead_cameras_bench --life: %s, out %s\n", o.program.c_str(), o.out.c_str());
-  std::printf("blink: paused %d s; found and click: started once the list is %d s old, the click %d ms after; "
-              "RSS every %d s for %d s; %d cycles, %d s signed in before each sign-out; bound %d s\n",
-              o.blinkSeconds, o.turnsAfter, o.clickAfterMs, o.rssEvery, o.retrySeconds, o.cycles, o.signedInSeconds,
-              o.bound);
+  std::printf("a life of the program per part; found, click and blink begin once the list is %d s old (the "
+              "blink: paused %d s; the click %d ms after the start); RSS every %d s for %d s; %d cycles, each "
+              "sign-out and the close %d s after the list; bound %d s\n",
+              o.turnsAfter, o.blinkSeconds, o.clickAfterMs, o.rssEvery, o.retrySeconds, o.cycles,
+              o.signedInSeconds, o.bound);
   printHeader(o);
   const bool allDone = livebench::runPerCount<LifeRun>(
       o.dead, [&](int index, int dead) { return runOnce(o, index, dead); },

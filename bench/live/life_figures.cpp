@@ -69,58 +69,69 @@ std::string exitText(const LifeRun& r, int bound) {
   return t;
 }
 
-std::string blinkOnline(const BlinkFigures& b, int bound) {
+// The blinked camera's way back Online: "stayed Online" when its loss was
+// never reported, else the time (`inSentence`: with its unit).
+std::string blinkOnline(const BlinkFigures& b, int bound, bool inSentence = false) {
   if (b.loss.tried && b.loss.seconds < 0) return "stayed Online";
-  return b.online.text(bound);
+  return inSentence ? b.online.phrase(bound) : b.online.text(bound);
+}
+
+void printBlink(const Options& o, int n, const BlinkFigures& b, bool played) {
+  if (!b.loss.tried) return;
+  std::string line = "blink of " + b.camera + (played ? " (played" : " (not played") + ", paused " +
+                     std::to_string(o.blinkSeconds) + " s): loss reported " + b.loss.phrase(o.bound) +
+                     " after the pause; tile Online " + blinkOnline(b, o.bound, true) + " after the resume";
+  if (played) line += "; picture back " + b.picture.phrase(o.bound) + " after the resume";
+  std::printf("  %d dead: %s\n", n, line.c_str());
+}
+
+void printClick(const Options& o, int n, const ClickFigures& c) {
+  if (!c.picture.tried) return;
+  const std::string state = c.onlineBefore ? "already Online at the click"
+                                           : "not Online at the click, Online " + c.online.phrase(o.bound) + " after it";
+  std::printf("  %d dead: click on %s %d ms after it was started: %s; picture %s after the click\n", n,
+              kClickedCamera, o.clickAfterMs, state.c_str(), c.picture.phrase(o.bound).c_str());
+}
+
+void printCycle(const Options& o, int n, size_t index, const CycleFigures& f) {
+  const std::string lines = f.connectLines < 0 ? "n/a" : std::to_string(f.connectLines);
+  std::printf("  %d dead: cycle %zu: sign-out to the sign-in dialog %s, signed-out RSS %s MiB, P2P_connect lines "
+              "after the sign-out began %s (%d connect results, %d retry-timer lines), sign-in to list %s%s%s\n",
+              n, index + 1, f.dialog.phrase(o.bound).c_str(), figure(f.rssMb, 0).c_str(), lines.c_str(), f.results,
+              f.timers, f.signIn.phrase(o.bound).c_str(), f.note.empty() ? "" : "; ", f.note.c_str());
 }
 
 void printDetails(const Options& o, const LifeRun& r) {
   const int n = r.dead;
   for (const std::string& note : r.notes) std::printf("  note (%d dead): %s\n", n, note.c_str());
-  std::printf("  %d dead: signed in, list built %s s after the click\n", n, r.signIn.text(o.bound).c_str());
-  for (const BlinkFigures* b : {&r.idle, &r.played}) {
-    if (!b->loss.tried) continue;
-    std::printf("  %d dead: blink of %s (%s, paused %d s): loss reported %s s after the pause; tile Online %s s "
-                "after the resume%s\n",
-                n, b->camera.c_str(), b == &r.played ? "played" : "not played", o.blinkSeconds,
-                b->loss.text(o.bound).c_str(), blinkOnline(*b, o.bound).c_str(),
-                b == &r.played ? ("; picture back " + b->picture.text(o.bound) + " s after the resume").c_str() : "");
-  }
-  if (r.click.picture.tried)
-    std::printf("  %d dead: click on %s %d ms after it was started: %s; picture %s s after the click\n", n,
-                kClickedCamera, o.clickAfterMs,
-                r.click.onlineBefore ? "already Online at the click"
-                                     : ("not Online at the click, Online " + r.click.online.text(o.bound) +
-                                        " s after it")
-                                           .c_str(),
-                r.click.picture.text(o.bound).c_str());
+  printBlink(o, n, r.idle, false);
+  printBlink(o, n, r.played, true);
+  printClick(o, n, r.click);
   if (r.found.tried)
-    std::printf("  %d dead: never-Online %s started at least %d s after the list: Online %s s after it started\n", n,
-                kFoundCamera, o.turnsAfter, r.found.text(o.bound).c_str());
+    std::printf("  %d dead: never-Online %s started once the list was %d s old: Online %s after it started\n", n,
+                kFoundCamera, o.turnsAfter, r.found.phrase(o.bound).c_str());
   if (!r.rss.empty()) {
     std::printf("  %d dead: RSS MiB every %d s of retries:", n, o.rssEvery);
     for (const RssSample& s : r.rss) std::printf(" %s", figure(s.mb, 0).c_str());
     std::printf("\n");
   }
-  for (size_t c = 0; c < r.cycles.size(); ++c) {
-    const CycleFigures& f = r.cycles[c];
-    std::printf("  %d dead: cycle %zu: sign-out to the sign-in dialog %s s, signed-out RSS %s MiB, P2P_connect lines "
-                "after the sign-out began %s (%d connect results, %d retry-timer lines), sign-in to list %s s%s%s\n",
-                n, c + 1, f.dialog.text(o.bound).c_str(), figure(f.rssMb, 0).c_str(),
-                f.connectLines < 0 ? "n/a" : std::to_string(f.connectLines).c_str(), f.results, f.timers,
-                f.signIn.text(o.bound).c_str(), f.note.empty() ? "" : "; ", f.note.c_str());
-  }
+  for (size_t c = 0; c < r.cycles.size(); ++c) printCycle(o, n, c, r.cycles[c]);
   if (r.exit.tried)
-    std::printf("  %d dead: \"Yes\" to the process's end %s s (exit status %d)\n", n, r.exit.text(o.bound).c_str(),
+    std::printf("  %d dead: \"Yes\" to the process's end %s (exit status %d)\n", n, r.exit.phrase(o.bound).c_str(),
                 r.exitStatus);
+  std::printf("  %d dead: the machine's load at the end %s\n", n, r.load.c_str());
 }
 
 }  // namespace
 
-std::string Wait::text(int boundSeconds, int decimals) const {
+std::string Wait::text(int boundSeconds) const {
   if (!tried) return "-";
   if (seconds < 0) return "not within " + std::to_string(boundSeconds) + " s";
-  return figure(seconds, decimals);
+  return figure(seconds, 2);
+}
+
+std::string Wait::phrase(int boundSeconds) const {
+  return tried && seconds >= 0 ? text(boundSeconds) + " s" : text(boundSeconds);
 }
 
 void printHeader(const Options& o) {
@@ -160,7 +171,7 @@ std::string summary(const Options& o, const LifeRun& r) {
     << (r.rss.empty() ? "-" : figure(rssStart(r), 0) + " -> " + figure(rssEnd(r), 0) + " MiB in " +
                                   figure(r.rss.back().atS, 0) + " s (max " + figure(rssLargest(r), 0) + ", " +
                                   rssGrowth(r) + ")")
-    << "; " << r.cycles.size() << " cycles: sign-out to dialog at most " << slowestSignOut(r).text(o.bound)
+    << "; cycles (" << r.cycles.size() << "): sign-out to dialog at most " << slowestSignOut(r).text(o.bound)
     << ", signed-out RSS drift " << rssDrift(r) << " MiB, P2P_connect after sign-out at most "
     << mostConnectLines(r) << "; Yes to end " << exitText(r, o.bound);
   return s.str();

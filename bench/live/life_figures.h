@@ -21,7 +21,10 @@ struct Wait {
     tried = true;
     seconds = atMs < 0 ? -1 : std::max(0.0, atMs - fromMs) / 1000;
   }
-  std::string text(int boundSeconds, int decimals = 2) const;
+  // "-", "not within N s", or the seconds ("1.23").
+  std::string text(int boundSeconds) const;
+  // The same in a sentence: "1.23 s".
+  std::string phrase(int boundSeconds) const;
 };
 
 // A camera's power blinks (paused, then resumed).
@@ -57,7 +60,6 @@ struct LifeRun {
   int dead = 0;
   std::string failed;  // why the run stopped early
   std::vector<std::string> notes;
-  Wait signIn;
   BlinkFigures idle, played;
   ClickFigures click;
   Wait found;  // start to its Online report
@@ -65,6 +67,7 @@ struct LifeRun {
   std::vector<CycleFigures> cycles;
   Wait exit;  // "Yes" to the process's end
   int exitStatus = -1;
+  std::string load;  // the machine's load averages at the run's end
 };
 
 void printHeader(const Options& o);

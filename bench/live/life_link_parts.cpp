@@ -65,10 +65,13 @@ void measureClick(LifeSession& s, ClickFigures* out) {
 void measureBlink(LifeSession& s, const std::string& camera, bool played, BlinkFigures* out) {
   out->camera = camera;
   std::string why;
+  if (waitLine(s, s.listedLine(), livebench::stateReport(camera, livebench::kStateOnline)) < 0)
+    s.note("blink: " + camera + " was not Online before its blink");
   if (played) {
     if (!s.ensurePlaying(camera, &why)) s.note("blink of the played camera: " + why);
     std::this_thread::sleep_for(std::chrono::milliseconds(kPlaySettleMs));
   }
+  sleepUntil(s.listedAt() + s.options().turnsAfter * 1000.0);
   const size_t from = s.log().poll();
   const double paused = s.world("pause " + camera, "paused " + camera, &why);
   if (paused < 0) {

@@ -75,7 +75,7 @@ const char* usage() {
   return "usage: dead_cameras_bench --life [--dead LIST (0,60,200)] [--parts LIST (rss,found,click,blink,cycles,exit)]\n"
          "         [--blink-seconds S (20)] [--turns-after S (60)] [--click-after-ms MS (1000)]\n"
          "         [--retry-seconds S (300)] [--rss-every S (15)] [--cycles N (5)] [--signed-in-seconds S (20)]\n"
-         "         [--bound S (240)] [--program PATH] [--out DIR]\n";
+         "         [--bound S (360)] [--program PATH] [--out DIR]\n";
 }
 
 std::string parseOptions(int argc, char** argv, Options* o) {

@@ -28,7 +28,7 @@ struct Options {
   int rssEvery = 15;
   int cycles = 5;
   int signedInSeconds = 20;  // signed in (list built, cameras online) before each sign-out
-  int bound = 240;           // every wait for the program, seconds
+  int bound = 360;           // every wait for the program, seconds
   std::string out;
 
   bool has(Part p) const { return (parts & p) != 0; }

@@ -20,11 +20,11 @@ using livebench::nowMs;
 
 namespace {
 
-// How long the world, the servers and the program may live: every part at
-// its bound, capped at the world's longest lifetime.
+// How long the world, the servers and each program may live: six lives
+// with every wait at its bound, capped at the world's longest lifetime.
 int lifetimeSeconds(const Options& o) {
-  const long long worst = 600LL + o.retrySeconds + o.turnsAfter + 6LL * o.bound + 2LL * o.blinkSeconds +
-                          o.cycles * (4LL * o.bound + o.signedInSeconds);
+  const long long life = 120LL + o.turnsAfter + o.blinkSeconds + o.signedInSeconds + 4LL * o.bound;
+  const long long worst = 6 * life + o.retrySeconds + o.cycles * (4LL * o.bound + o.signedInSeconds);
   return int(std::min<long long>(3600, worst));
 }
 
@@ -58,9 +58,33 @@ bool LifeSession::start(int dead, std::string* why) {
     return false;
   journey_ = std::make_unique<journey::Journey>(*stage_, report_);
   log_ = std::make_unique<livebench::ProgramLog>(stage_->dataDir());
+  return true;
+}
+
+bool LifeSession::beginLife(const std::string& name, const std::set<std::string>& down, std::string* why) {
+  life_ = name;
+  for (const world::WorldCamera& c : stage_->env().cameras) {
+    if (down.count(c.id) && running(c.id) && killCamera(c.id, why) < 0) return false;
+    if (!down.count(c.id) && !running(c.id) && startCamera(c.id, why) < 0) return false;
+  }
+  log_->restart();
   if (!journey_->startProgram(why)) return false;
   program_ = livebench::programProcess();
-  return true;
+  double clicked = -1;
+  return signIn(&clicked, why) >= 0;
+}
+
+void LifeSession::endLife() {
+  if (!stage_->programEnded()) livebench::closeProgram(*journey_);
+  // A program that outlived its `timeout` would hold the single-instance lock.
+  livebench::killLeftover(program_);
+  log_->poll();
+  std::error_code ec;
+  for (const char* name : {"debug.old.txt", "debug.txt"})
+    if (fs::exists(stage_->dataDir() + "/" + name))
+      fs::copy_file(stage_->dataDir() + "/" + name, dir_ + "/" + life_ + "-" + name,
+                    fs::copy_options::overwrite_existing, ec);
+  program_ = -1;
 }
 
 double LifeSession::world(const std::string& line, const std::string& answer, std::string* why) {
@@ -128,10 +152,6 @@ bool LifeSession::ensurePlaying(const std::string& id, std::string* why) {
   if (waitPicture(id, click) >= 0) return true;
   *why = "no picture of " + id + " within " + std::to_string(o_.bound) + " s of a click on its tile";
   return false;
-}
-
-void LifeSession::close() {
-  if (stage_ && journey_ && !stage_->programEnded()) livebench::closeProgram(*journey_);
 }
 
 double LifeSession::rssMb() const { return livebench::processRssMb(program_); }

@@ -1,9 +1,12 @@
-// One program's life beside N dead cameras, as the lifecycle bench drives
-// it: the stage (a fresh network namespace, X server, sound server, the
-// world with N dead cameras, camviewer under `timeout -k`), its debug.txt
-// and present log followed, and the moves the bench's parts are made of.
-// Every wait for the program is bounded by the options' bound; times are
-// on the steady clock (livebench::nowMs(), which the present log uses too).
+// The lifecycle bench's stage beside N dead cameras and the program's lives
+// on it: the stage (a fresh network namespace, X server, sound server, the
+// world with N dead cameras) is made once; each life starts camviewer
+// afresh (under `timeout -k`) with some cameras down from before its
+// sign-in, signs in and ends with a close answered "Yes". Its debug.txt
+// and present log are followed, and the moves the bench's parts are made
+// of are here. Every wait for the program is bounded by the options'
+// bound; times are on the steady clock (livebench::nowMs(), which the
+// present log uses too).
 #pragma once
 
 #include <sys/types.h>
@@ -27,8 +30,14 @@ class LifeSession {
   LifeSession(const LifeSession&) = delete;
   LifeSession& operator=(const LifeSession&) = delete;
 
-  // The stage with `dead` dead cameras and the program's sign-in dialog.
+  // The stage with `dead` dead cameras.
   bool start(int dead, std::string* why);
+  // A life of the program: the cameras in `down` are killed (the others
+  // started) before the program starts; it signs in and its list is built.
+  bool beginLife(const std::string& name, const std::set<std::string>& down, std::string* why);
+  // Ends the life (close, "Yes") unless the program ended; its debug.txt is
+  // kept as NAME-debug.txt in the run's folder.
+  void endLife();
   // A world command and its answer (the line starting with `answer`): the
   // time the answer came, -1 when it did not (`why` set).
   double world(const std::string& line, const std::string& answer, std::string* why);
@@ -58,9 +67,6 @@ class LifeSession {
   // picture came.
   bool ensurePlaying(const std::string& id, std::string* why);
 
-  // Ends the program as a user does (close, Yes) when it still runs.
-  void close();
-
   // What the run noted on its way (printed under its row).
   void note(const std::string& text) { notes_.push_back(text); }
   const std::vector<std::string>& notes() const { return notes_; }
@@ -84,6 +90,7 @@ class LifeSession {
   std::unique_ptr<journey::Stage> stage_;
   std::unique_ptr<journey::Journey> journey_;
   std::unique_ptr<livebench::ProgramLog> log_;
+  std::string life_;
   pid_t program_ = -1;
   std::set<std::string> down_;  // cameras killed and not started since
   size_t listedLine_ = 0;

@@ -28,21 +28,35 @@ void countConnectLines(const ProgramLog& log, size_t from, size_t to, CycleFigur
   }
 }
 
+// Once the running cameras are Online and the list is --signed-in-seconds
+// old, the played camera plays; `what` is noted when it does not.
+void readyToLeave(LifeSession& s, const std::string& what) {
+  for (const std::string& id : s.waitOnline(s.listedLine())) s.note(what + ": " + id + " not Online within the bound");
+  sleepUntil(s.listedAt() + s.options().signedInSeconds * 1000.0);
+  std::string why;
+  if (!s.ensurePlaying(kPlayedCamera, &why)) s.note(what + ": no play: " + why);
+}
+
 // Signs out from the user menu and measures the way to the sign-in
 // dialog; false when the dialog did not come (the cycles cannot go on).
 bool signOut(LifeSession& s, CycleFigures* f) {
   std::string why;
-  if (!s.ensurePlaying(kPlayedCamera, &why)) f->note = "no play before the sign-out: " + why;
   const size_t from = s.log().poll();
   testsupport::XWindow menu;
   journey::ProgramScreen& screen = s.journey().screen();
-  if (!screen.openUserMenu(&menu, &why) || !screen.clickSignOut(menu, &why)) {
+  testsupport::XDesktop& desk = s.stage().desk();
+  const int width = journey::where::kDialogWidth, height = journey::where::kDialogHeight;
+  if (!screen.openUserMenu(&menu, &why)) {
+    f->note = why;
+    return false;
+  }
+  if (desk.waitForShownSize(width, height, 0)) f->note = "a window of the sign-in dialog's size shows already";
+  if (!screen.clickSignOut(menu, &why)) {
     f->note = why;
     return false;
   }
   const double click = nowMs();
-  const bool shown =
-      s.stage().desk().waitForShownSize(journey::where::kDialogWidth, journey::where::kDialogHeight, s.boundMs());
+  const bool shown = desk.waitForShownSize(width, height, s.boundMs());
   f->dialog.measure(click, shown ? nowMs() : -1);
   if (!shown) return false;
   std::this_thread::sleep_for(std::chrono::milliseconds(kSignedOutSettleMs));
@@ -56,21 +70,14 @@ bool signOut(LifeSession& s, CycleFigures* f) {
   return true;
 }
 
-// Signs in again and waits until the running cameras are Online; false
-// when the list did not come.
+// Signs in again; false when the list did not come.
 bool signInAgain(LifeSession& s, CycleFigures* f) {
   std::string why;
   double clicked = -1;
   const double listed = s.signIn(&clicked, &why);
-  if (listed < 0) {
-    f->note += (f->note.empty() ? "" : "; ") + why;
-    return false;
-  }
+  if (listed < 0) f->note += (f->note.empty() ? "" : "; ") + why;
   f->signIn.measure(clicked, listed);
-  const std::vector<std::string> missing = s.waitOnline(s.listedLine());
-  for (const std::string& id : missing)
-    f->note += (f->note.empty() ? "" : "; ") + id + " not Online within the bound";
-  return true;
+  return listed >= 0;
 }
 
 }  // namespace
@@ -92,17 +99,17 @@ void measureCycles(LifeSession& s, std::vector<CycleFigures>* out) {
   for (int c = 0; c < s.options().cycles; ++c) {
     out->emplace_back();
     CycleFigures& f = out->back();
+    readyToLeave(s, "cycle " + std::to_string(c + 1));
     if (!signOut(s, &f) || !signInAgain(s, &f)) {
       s.note("cycle " + std::to_string(c + 1) + " stopped the cycles: " + f.note);
       return;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(s.options().signedInSeconds));
   }
 }
 
 void measureExit(LifeSession& s, Wait* out, int* status) {
+  readyToLeave(s, "exit");
   std::string why;
-  if (!s.ensurePlaying(kPlayedCamera, &why)) s.note("exit: no play before the close: " + why);
   journey::ProgramScreen& screen = s.journey().screen();
   testsupport::XWindow question;
   if (!screen.askToClose(&question, &why) || !screen.answerClose(question, true, &why)) {

@@ -64,6 +64,13 @@ size_t ProgramLog::poll() {
   return lines_.size();
 }
 
+void ProgramLog::restart() {
+  poll();
+  if (!partial_.empty()) take("\n", nowMs());
+  inode_ = 0;
+  offset_ = 0;
+}
+
 size_t ProgramLog::find(size_t from, const Match& match) const {
   for (size_t i = from; i < lines_.size(); ++i)
     if (match(lines_[i])) return i;

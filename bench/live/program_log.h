@@ -26,6 +26,10 @@ class ProgramLog {
 
   // Reads the lines written since the last poll; the number of lines now.
   size_t poll();
+  // A new program starts (and makes a new debug.txt, which may reuse the
+  // last one's inode): the next poll follows it from its start. The lines
+  // read so far stay.
+  void restart();
   size_t size() const { return lines_.size(); }
   const std::string& line(size_t i) const { return lines_[i]; }
   double seenAt(size_t i) const { return seenAt_[i]; }

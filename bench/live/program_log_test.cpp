@@ -73,6 +73,20 @@ TEST_F(FollowedLog, FollowsTheRotationIntoTheOldFile) {
   }
 }
 
+TEST_F(FollowedLog, FollowsANewProgramsLogFromItsStart) {
+  livebench::ProgramLog log(dir_);
+  append("first program\r\nits last line\r\n");
+  log.poll();
+  log.restart();
+  // The new program's log, shorter or not, under the same name.
+  fs::remove(dir_ + "/debug.txt");
+  append("second program, a longer first line than the first program's whole log\r\n");
+  log.poll();
+  EXPECT_EQ(lines(log), (std::vector<std::string>{"first program", "its last line",
+                                                  "second program, a longer first line than the first program's "
+                                                  "whole log"}));
+}
+
 TEST_F(FollowedLog, FindsCountsAndWaitsFromALine) {
   livebench::ProgramLog log(dir_);
   append("x 1\r\ny\r\nx 2\r\n");
