@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
 #include "bench_measures.h"
-#include "program_log_lines.h"
 
 namespace livebench {
 
@@ -97,6 +98,19 @@ size_t ProgramLog::waitFor(size_t from, const Match& match, int timeoutMs) {
 
 ProgramLog::Match containing(const std::string& text) {
   return [text](const std::string& line) { return line.find(text) != std::string::npos; };
+}
+
+double lineStampMs(const std::string& line) {
+  std::tm t{};
+  int ms = 0;
+  if (std::sscanf(line.c_str(), "[ %d-%d-%d %d:%d:%d:%d ]", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                  &t.tm_min, &t.tm_sec, &ms) != 7)
+    return -1;
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  t.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&t);
+  return seconds == std::time_t(-1) ? -1 : double(seconds) * 1000 + ms;
 }
 
 }  // namespace livebench

@@ -67,4 +67,8 @@ class ProgramLog {
 // A line holding `text`.
 ProgramLog::Match containing(const std::string& text);
 
+// The wall-clock time of a line's stamp ("[ 2024-05-01 12:00:00:123 ]: ",
+// local time) in ms since 1970; -1 when it has none.
+double lineStampMs(const std::string& line);
+
 }  // namespace livebench

@@ -1,8 +1,6 @@
 #include "program_log_lines.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace livebench {
 
@@ -12,19 +10,6 @@ constexpr const char* kStateReport = "update_device_state_Handler \"";
 constexpr const char* kConnect = "P2P_connect";
 
 }  // namespace
-
-double lineStampMs(const std::string& line) {
-  std::tm t{};
-  int ms = 0;
-  if (std::sscanf(line.c_str(), "[ %d-%d-%d %d:%d:%d:%d ]", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
-                  &t.tm_min, &t.tm_sec, &ms) != 7)
-    return -1;
-  t.tm_year -= 1900;
-  t.tm_mon -= 1;
-  t.tm_isdst = -1;
-  const std::time_t seconds = std::mktime(&t);
-  return seconds == std::time_t(-1) ? -1 : double(seconds) * 1000 + ms;
-}
 
 std::string messageOf(const std::string& line) {
   const size_t level = line.find(":\t");

@@ -16,10 +16,6 @@
 
 namespace livebench {
 
-// The wall-clock time of a line's stamp ("[ 2024-05-01 12:00:00:123 ]: ",
-// local time) in ms since 1970; -1 when it has none.
-double lineStampMs(const std::string& line);
-
 // The message of a line: without the time and level before it and the
 // "(file:..., line:..., func: ...)" tail after it (a function's name there
 // is no message).
