@@ -117,6 +117,7 @@ namespace {
 
 using livebench::figure;
 using livebench::nowMs;
+using livebench::sleepUntil;
 
 constexpr int kSoundRate = 16000;
 constexpr int kOnlineMs = 180000;
@@ -172,11 +173,6 @@ livebench::ScreenArea grabArea(bool group) {
   a.x = picture.x() + picture.width() / 3;
   a.y = picture.y() + picture.height() / 3;
   return a;
-}
-
-void sleepUntil(double atMs) {
-  const double left = atMs - nowMs();
-  if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(long(left)));
 }
 
 // Clicks Front door's tile, or makes the group of the four and plays it.

@@ -33,11 +33,6 @@ constexpr int kPicturePollMs = 200;
 
 }  // namespace
 
-void sleepUntil(double atMs) {
-  const double left = atMs - nowMs();
-  if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(long(left)));
-}
-
 LifeSession::LifeSession(const Options& o, std::string dir)
     : o_(o), dir_(std::move(dir)), presentLog_(dir_ + "/presents.txt") {}
 

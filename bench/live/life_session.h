@@ -98,7 +98,4 @@ class LifeSession {
   std::vector<std::string> notes_;
 };
 
-// Sleeps until the steady time `atMs` (at once when it is past).
-void sleepUntil(double atMs);
-
 }  // namespace lifebench

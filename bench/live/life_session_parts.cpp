@@ -11,6 +11,7 @@
 namespace lifebench {
 
 using livebench::nowMs;
+using livebench::sleepUntil;
 using livebench::ProgramLog;
 
 namespace {
