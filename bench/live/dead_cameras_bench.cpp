@@ -86,6 +86,8 @@
 //   dead_cameras_bench --life [--dead LIST] [--parts rss,found,click,blink,cycles,exit]
 //       [--blink-seconds S] [--turns-after S] [--click-after-ms MS] [--retry-seconds S]
 //       [--rss-every S] [--cycles N] [--signed-in-seconds S] [--bound S] [--program PATH] [--out DIR]
+// A full default run took 52 minutes here (most of it beside 200 dead
+// cameras, where the program is slowest); --parts re-measures one quickly.
 #include <stdlib.h>
 
 #include <algorithm>
