@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace livebench {
 
@@ -23,6 +24,11 @@ double nowMs() {
 
 double wallMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void sleepUntil(double atMs) {
+  const double left = atMs - nowMs();
+  if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(long(left * 1000)));
 }
 
 double cpuSeconds(int who) {

@@ -14,6 +14,8 @@ namespace livebench {
 // Steady clock (the program's present log uses the same) and wall clock, ms.
 double nowMs();
 double wallMs();
+// Sleeps until the steady time `atMs` (at once when it is past).
+void sleepUntil(double atMs);
 // CPU seconds of this process (RUSAGE_SELF) or of its waited-for children.
 double cpuSeconds(int who);
 double rssMb();

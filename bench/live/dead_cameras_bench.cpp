@@ -31,6 +31,63 @@
 // debug.txt. Every child runs under `timeout -k`, the program too.
 //   dead_cameras_bench [--dead LIST (0,20,60,130,200)] [--view single|group]
 //                      [--seconds S (30)] [--no-grab] [--program PATH] [--out DIR]
+//
+// With --life (life_*.cpp): the program's life cycle beside N dead cameras
+// (default 0, 60, 200): what happens when things change rather than while
+// one camera plays. Per N one stage (fresh namespace, X server, sound
+// server, world with N dead cameras) and on it a life of camviewer per
+// part (started afresh, signed in, closed with "Yes" at the end), so that
+// each part meets the program as a user who just signed in does: its list
+// built and, once the list is --turns-after s old (60), every connect turn
+// taken by the dead cameras' connects (their first round lasts about
+// 1.5 s per dead camera here). The parts, each selectable with --parts:
+//   rss     RSS once the list was built and the first connection report
+//           came, then every --rss-every s (15) for --retry-seconds (300)
+//           while the dead cameras are retried (nothing plays): start,
+//           end, largest, end minus start.
+//   found   Garage (CAM0004), down (world `kill`) from before the sign-in,
+//           so never Online, is started (`start`) once the list is
+//           --turns-after s old: from the world's "started" (it listens)
+//           to its Online report.
+//   click   Hall (CAM0003), down from before the sign-in, is started at
+//           the same list age and its tile clicked --click-after-ms (1000)
+//           after "started" (time to register with the rendezvous
+//           servers): the click to its first new picture (present log),
+//           and to its Online report. Whether it had come Online by itself
+//           before the click is read in debug.txt and printed, as then the
+//           click path was not what brought it; beside no dead camera no
+//           connect turn is taken at all (noted).
+//   blink   Garden (CAM0002, not played), in a life of its own Front door
+//           (CAM0001, played in the single view by a click on its tile):
+//           once Online and the list --turns-after s old, paused (world
+//           `pause`, SIGSTOP: its power blinks) for --blink-seconds (20),
+//           resumed (SIGCONT): from the resume to its Online report after
+//           the report of its loss and, for Front door, to its next new
+//           picture (a packet that arrived after the resume, presented).
+//           Also the loss's report after the pause; a camera whose loss
+//           was never reported "stayed Online".
+//   cycles  --cycles (5) times: every running camera Online, the list
+//           --signed-in-seconds (20) old, Front door plays; sign-out from
+//           the user menu: the click to the sign-in dialog shown (Xlib,
+//           20 ms steps); 3 s later the RSS signed out and the lines
+//           naming P2P_connect since user_singout_Handler (connect results
+//           and retry-timer lines apart); sign-in again (to the list). The
+//           drift is the last signed-out RSS minus the first.
+//   exit    (the same life, after the cycles) as before a sign-out, then
+//           close and "Yes": to the process's end (its exit status printed
+//           when not 0).
+// Times of log lines are their own stamps; of pictures, the present log's;
+// of clicks, when xdotool's click returned. Every wait is bounded by
+// --bound (360 s): what did not happen in time prints "not within 360 s";
+// a part that did not run prints "-". One table row per N as it is
+// measured with detail lines under it, then one summary line per N. The
+// out folder keeps per N, in K-dead-N/, the present log and each life's
+// debug.txt (LIFE-debug.txt), and LIFE-failed.png when a life failed.
+//   dead_cameras_bench --life [--dead LIST] [--parts rss,found,click,blink,cycles,exit]
+//       [--blink-seconds S] [--turns-after S] [--click-after-ms MS] [--retry-seconds S]
+//       [--rss-every S] [--cycles N] [--signed-in-seconds S] [--bound S] [--program PATH] [--out DIR]
+// A full default run took 52 minutes here (most of it beside 200 dead
+// cameras, where the program is slowest); --parts re-measures one quickly.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -43,12 +100,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench_arguments.h"
 #include "bench_measures.h"
 #include "journey_context.h"
+#include "life_bench.h"
 #include "log_growth.h"
 #include "present_records.h"
 #include "private_netns.h"
 #include "program_process.h"
+#include "runs_per_count.h"
 #include "screen_pictures.h"
 #include "thread_census.h"
 #include "tone_seconds.h"
@@ -59,6 +119,7 @@ namespace {
 
 using livebench::figure;
 using livebench::nowMs;
+using livebench::sleepUntil;
 
 constexpr int kSoundRate = 16000;
 constexpr int kOnlineMs = 180000;
@@ -114,11 +175,6 @@ livebench::ScreenArea grabArea(bool group) {
   a.x = picture.x() + picture.width() / 3;
   a.y = picture.y() + picture.height() / 3;
   return a;
-}
-
-void sleepUntil(double atMs) {
-  const double left = atMs - nowMs();
-  if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(long(left)));
 }
 
 // Clicks Front door's tile, or makes the group of the four and plays it.
@@ -308,18 +364,6 @@ std::string summary(const Options& o, const Run& r) {
   return s.str();
 }
 
-bool parseList(const std::string& text, std::vector<int>* out) {
-  out->clear();
-  std::istringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) {
-    char* end = nullptr;
-    const long n = std::strtol(item.c_str(), &end, 10);
-    if (item.empty() || *end || n < 0 || n > 1000) return false;
-    out->push_back(int(n));
-  }
-  return !out->empty() && out->size() <= 20;
-}
-
 // The options; an empty text, or the argument that is wrong.
 std::string parse(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
@@ -337,7 +381,7 @@ std::string parse(int argc, char** argv, Options* o) {
       o->out = value;
     else if (a == "--seconds")
       o->seconds = std::clamp(std::atoi(value), 10, 300);
-    else if (a == "--dead" && parseList(value, &o->dead))
+    else if (a == "--dead" && livebench::parseCountList(value, 1000, 20, &o->dead))
       continue;
     else if (a == "--view" && (!std::strcmp(value, "single") || !std::strcmp(value, "group")))
       o->group = !std::strcmp(value, "group");
@@ -351,11 +395,12 @@ std::string parse(int argc, char** argv, Options* o) {
 
 int main(int argc, char** argv) {
   netns::requirePrivateNamespaceOrExit("dead_cameras_bench");
+  if (argc > 1 && !std::strcmp(argv[1], "--life")) return lifebench::runLife(argc - 1, argv + 1);
   Options o;
   const std::string wrong = parse(argc, argv, &o);
   if (!wrong.empty()) {
     std::fprintf(stderr,
-                 "dead_cameras_bench: %s\nusage: dead_cameras_bench [--dead LIST (0,20,60,130,200, each at most "
+                 "dead_cameras_bench: %s\nusage: dead_cameras_bench [--life ...] [--dead LIST (0,20,60,130,200, each at most "
                  "1000)] [--view single|group] [--seconds S (30)] [--no-grab] [--program PATH] [--out DIR]\n",
                  wrong.c_str());
     return 2;
@@ -371,16 +416,8 @@ int main(int argc, char** argv) {
               "in the middle of its picture (x11grab at 50/s, an upper bound)\n");
   if (o.group) std::printf("a group plays its cameras without sound: the sound column is expected silent\n");
   printHeader();
-  std::vector<Run> runs;
-  for (size_t i = 0; i < o.dead.size(); ++i) {
-    runs.push_back(measure(o, int(i) + 1, o.dead[i]));
-    printRun(o, runs.back());
-  }
-  bool allDone = true;
-  for (const Run& r : runs) {
-    std::printf("%s\n", summary(o, r).c_str());
-    allDone = allDone && r.failed.empty();
-  }
-  std::fflush(stdout);
+  const bool allDone = livebench::runPerCount<Run>(
+      o.dead, [&](int index, int dead) { return measure(o, index, dead); },
+      [&](const Run& r) { printRun(o, r); }, [&](const Run& r) { return summary(o, r); });
   return allDone ? 0 : 1;
 }

@@ -46,4 +46,10 @@ std::map<std::string, double> firstPresents(const std::vector<Present>& all, dou
   return first;
 }
 
+double firstNewPicture(const std::vector<Present>& all, const std::string& camera, double from) {
+  for (const Present& p : all)
+    if (p.camera == camera && p.arrival >= from && p.present >= from) return p.present;
+  return -1;
+}
+
 }  // namespace livebench

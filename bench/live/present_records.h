@@ -36,4 +36,9 @@ double longestPresentGap(const std::vector<Present>& all, const std::string& cam
 // The steady time of each camera's first present at or after `from`.
 std::map<std::string, double> firstPresents(const std::vector<Present>& all, double from);
 
+// The steady time of `camera`'s first present of a picture whose packet
+// arrived at or after `from` (a new picture, not one held from before);
+// -1 when there is none.
+double firstNewPicture(const std::vector<Present>& all, const std::string& camera, double from);
+
 }  // namespace livebench

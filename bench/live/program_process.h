@@ -17,4 +17,8 @@ pid_t programProcess(int timeoutMs = 10000);
 // it has not ended 30 s later. Its exit status (-1 when it had to be stopped).
 int closeProgram(journey::Journey& j);
 
+// The program's process `pid` when it still runs (it outlived its
+// `timeout`, which was stopped): SIGKILL, and waited for up to 10 s.
+void killLeftover(pid_t pid);
+
 }  // namespace livebench

@@ -38,6 +38,9 @@ class Stage {
   // From now on the program runs under `timeout -k 10 SECONDS` (0, the
   // default: as it is). Its process is then the child of program().pid().
   void setProgramLifetime(int seconds) { programLifetime_ = seconds; }
+  // The X server and the sound server end by themselves after this long
+  // (default 1800 s); set before start().
+  void setServersLifetime(int seconds) { serversLifetime_ = seconds; }
   // The program with the stage's environment; a second call starts another copy.
   bool startProgram(std::string* error);
   testworld::ChildProcess& program() { return *program_; }
@@ -72,6 +75,7 @@ class Stage {
   std::string out_;
   std::string programPath_;
   int programLifetime_ = 0;
+  int serversLifetime_ = 1800;
   std::string scratch_;
   testsupport::XvfbServer xvfb_;
   testsupport::PulseNullSink sound_;

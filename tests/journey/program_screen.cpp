@@ -69,8 +69,14 @@ bool ProgramScreen::pressPadUp(std::string* why) {
 
 bool ProgramScreen::signOut(std::string* why) {
   XWindow menu;
-  if (!clickInMain(where::kUserButton, why)) return false;
-  if (!waitFor(sized(416, 240), 60000, &menu, "user menu", why)) return false;
+  return openUserMenu(&menu, why) && clickSignOut(menu, why);
+}
+
+bool ProgramScreen::openUserMenu(XWindow* menu, std::string* why) {
+  return clickInMain(where::kUserButton, why) && waitFor(sized(416, 240), 60000, menu, "user menu", why);
+}
+
+bool ProgramScreen::clickSignOut(const XWindow& menu, std::string* why) {
   if (desk_.click(menu, where::kSignOutInMenu.x(), where::kSignOutInMenu.y())) return true;
   *why = "xdotool could not click the user menu";
   return false;
@@ -108,10 +114,17 @@ bool ProgramScreen::createGroup(const std::string& name, const std::vector<int>&
 }
 
 bool ProgramScreen::closeAnswering(bool yes, std::string* why) {
-  XWindow main, box;
-  if (!mainWindow(&main, why)) return false;
-  if (!desk_.requestClose(main, why)) return false;
-  if (!waitFor(named("Exit"), 60000, &box, "close question", why)) return false;
+  XWindow box;
+  return askToClose(&box, why) && answerClose(box, yes, why);
+}
+
+bool ProgramScreen::askToClose(XWindow* question, std::string* why) {
+  XWindow main;
+  return mainWindow(&main, why) && desk_.requestClose(main, why) &&
+         waitFor(named("Exit"), 60000, question, "close question", why);
+}
+
+bool ProgramScreen::answerClose(const XWindow& box, bool yes, std::string* why) {
   if (!desk_.key(box, yes ? "y" : "n")) {
     *why = "xdotool could not answer";
     return false;

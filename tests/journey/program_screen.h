@@ -61,8 +61,10 @@ class ProgramScreen {
   bool clickInMain(QPoint at, std::string* why);
   // Moves the mouse over the video, waits for the PTZ pad, clicks its up key.
   bool pressPadUp(std::string* why);
-  // User menu -> "Sign out".
+  // User menu -> "Sign out": the menu opened, then its row clicked.
   bool signOut(std::string* why);
+  bool openUserMenu(testsupport::XWindow* menu, std::string* why);
+  bool clickSignOut(const testsupport::XWindow& menu, std::string* why);
   // "Create Group" on the group page, named `name`, with the cameras of
   // creation cells `first` and `second` (in that order); `beforeDone` runs
   // on the filled dialog.
@@ -72,8 +74,10 @@ class ProgramScreen {
   bool createGroup(const std::string& name, const std::vector<int>& cells,
                    const std::function<void()>& beforeDone, std::string* why);
   // Asks the main window to close (as a window manager would) and answers
-  // the question with `yes`.
+  // the question with `yes`: the question asked, then answered.
   bool closeAnswering(bool yes, std::string* why);
+  bool askToClose(testsupport::XWindow* question, std::string* why);
+  bool answerClose(const testsupport::XWindow& question, bool yes, std::string* why);
 
  private:
   bool waitFor(const std::function<bool(const testsupport::XWindow&)>& match, int timeoutMs,

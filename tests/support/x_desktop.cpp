@@ -20,6 +20,10 @@ std::string shellQuoted(const std::string& text) {
   return out + "'";
 }
 
+// A window can go between the query and the look at it: its BadWindow is
+// ignored rather than ending this process (Xlib's default).
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 XDesktop::XDesktop(std::string display, std::string scratchDir)
@@ -61,6 +65,32 @@ bool XDesktop::waitForWindow(const std::function<bool(const XWindow&)>& match, i
         return false;
       },
       timeoutMs);
+}
+
+bool XDesktop::waitForShownSize(int width, int height, int timeoutMs) const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  // Without a window manager the program's windows are the root's children.
+  const auto shown = [&] {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XWindowAttributes a{};
+      found = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+              a.width == width && a.height == height;
+    }
+    if (children) XFree(children);
+    return found;
+  };
+  const XErrorHandler before = XSetErrorHandler(ignoreXError);
+  const bool found = pollUntil(shown, timeoutMs, 20);
+  XSync(d, False);
+  XSetErrorHandler(before);
+  XCloseDisplay(d);
+  return found;
 }
 
 bool XDesktop::waitUntilGone(const std::function<bool(const XWindow&)>& match,

@@ -28,6 +28,10 @@ class XDesktop {
   // The first visible window for which `match` holds, within timeoutMs.
   bool waitForWindow(const std::function<bool(const XWindow&)>& match, int timeoutMs,
                      XWindow* found) const;
+  // A shown (viewable) top-level window of exactly this size, within
+  // timeoutMs; looked for through Xlib every 20 ms, a finer clock than
+  // waitForWindow's xdotool round, for timing when a window appears.
+  bool waitForShownSize(int width, int height, int timeoutMs) const;
   // True once no visible window matches (within timeoutMs).
   bool waitUntilGone(const std::function<bool(const XWindow&)>& match, int timeoutMs) const;
 

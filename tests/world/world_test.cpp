@@ -51,6 +51,23 @@ std::vector<std::string> fileLines(const std::string& path) {
   return lines;
 }
 
+// The state letter of /proc/PID/stat ('T' while stopped), 0 when gone.
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const size_t paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
+}
+
+// Waits (bounded) until the process is stopped (`stopped`) or not.
+bool becomesStopped(pid_t pid, bool stopped) {
+  const int64_t end = nowMs() + 5000;
+  while ((processState(pid) == 'T') != stopped && nowMs() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return (processState(pid) == 'T') == stopped;
+}
+
 class World : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -196,12 +213,25 @@ TEST_F(World, EndsWithItsLifetime) {
   EXPECT_TRUE(allGone(pids, 10000));
 }
 
+// The launcher is killed, with its camera running or paused (stopped: a
+// watchdog of the pause resumes it so that it acts on its end).
 TEST_F(World, EndsWithTheLauncher) {
-  ASSERT_NO_FATAL_FAILURE(startWorld({"--lifetime", "300", "--cameras", "1"}));
-  const std::vector<pid_t> pids = worldPids(world_.env());
-  ASSERT_EQ(kill(world_.pid(), SIGKILL), 0);
-  EXPECT_EQ(world_.waitExit(10000), 128 + SIGKILL);
-  EXPECT_TRUE(allGone(pids, 15000)) << "the programs must not outlive a launcher that was killed";
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "camera paused" : "camera running");
+    WorldProcess world;
+    std::string error;
+    ASSERT_TRUE(world.start({"--lifetime", "300", "--cameras", "1"}, &error)) << error;
+    const std::vector<pid_t> pids = worldPids(world.env());
+    const world::WorldCamera cam = world.env().cameras[0];
+    if (paused) {
+      ASSERT_TRUE(world.command("pause " + cam.id));
+      ASSERT_TRUE(world.waitFor("paused " + cam.id, 60000)) << world.transcript();
+      ASSERT_TRUE(becomesStopped(cam.pid, true));
+    }
+    ASSERT_EQ(kill(world.pid(), SIGKILL), 0);
+    EXPECT_EQ(world.waitExit(10000), 128 + SIGKILL);
+    EXPECT_TRUE(allGone(pids, 15000)) << "the programs must not outlive a launcher that was killed";
+  }
 }
 
 TEST_F(World, AnswersCommandsAndRefusesUnknownOnes) {
@@ -228,6 +258,44 @@ TEST_F(World, AnswersCommandsAndRefusesUnknownOnes) {
   EXPECT_TRUE(world_.waitFor("started " + id + " ", 60000)) << world_.transcript();
   ASSERT_TRUE(world_.command("stop"));
   EXPECT_EQ(world_.waitExit(30000), 0);
+}
+
+// A camera's power blinks: paused, it is stopped until resumed; a pause
+// that is not ended before the world stops still lets it end.
+TEST_F(World, PausedCameraIsStoppedUntilResumedAndEndsWithTheWorld) {
+  ASSERT_NO_FATAL_FAILURE(startWorld({"--lifetime", "300", "--cameras", "1"}));
+  const world::WorldCamera cam = world_.env().cameras[0];
+  const std::vector<pid_t> pids = worldPids(world_.env());
+  const struct {
+    std::string command, answer;
+  } refused[] = {{"resume " + cam.id, "error " + cam.id + " is not paused"},
+                 {"pause CAM9999", "error unknown command: pause CAM9999"},
+                 {"pause", "error unknown command: pause"}};
+  for (const auto& r : refused) {
+    ASSERT_TRUE(world_.command(r.command));
+    EXPECT_TRUE(world_.waitFor(r.answer, 60000)) << r.command << "\n" << world_.transcript();
+  }
+
+  ASSERT_TRUE(world_.command("pause " + cam.id));
+  ASSERT_TRUE(world_.waitFor("paused " + cam.id, 60000)) << world_.transcript();
+  EXPECT_TRUE(becomesStopped(cam.pid, true)) << "state " << processState(cam.pid);
+  ASSERT_TRUE(world_.command("status"));
+  std::string line;
+  ASSERT_TRUE(world_.waitFor("status camera:" + cam.id, 5000, &line)) << world_.transcript();
+  EXPECT_EQ(line, "status camera:" + cam.id + " paused " + std::to_string(cam.pid));
+  ASSERT_TRUE(world_.command("pause " + cam.id));
+  EXPECT_TRUE(world_.waitFor("error " + cam.id + " is paused", 60000)) << world_.transcript();
+
+  ASSERT_TRUE(world_.command("resume " + cam.id));
+  ASSERT_TRUE(world_.waitFor("resumed " + cam.id, 60000)) << world_.transcript();
+  EXPECT_TRUE(becomesStopped(cam.pid, false)) << "state " << processState(cam.pid);
+
+  ASSERT_TRUE(world_.command("pause " + cam.id));
+  ASSERT_TRUE(world_.waitFor("paused " + cam.id, 60000)) << world_.transcript();
+  ASSERT_TRUE(becomesStopped(cam.pid, true));
+  ASSERT_TRUE(world_.command("stop"));
+  EXPECT_EQ(world_.waitExit(60000), 0) << world_.transcript();
+  EXPECT_TRUE(allGone(pids, 10000)) << "a paused camera outlived the world";
 }
 
 }  // namespace

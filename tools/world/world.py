@@ -19,7 +19,10 @@ named by WORLD_CONTROL in the env file:
   kill ID      SIGKILL the camera (power cut)       -> "killed ID"
   start ID     start it again, wait until it listens -> "started ID PID"
   restart ID   kill, then start                      -> both lines
-  status       one "status NAME running|exited PID" line per program
+  pause ID     SIGSTOP the camera (its power blinks) -> "paused ID"
+  resume ID    SIGCONT the paused camera             -> "resumed ID"
+               (a pause ends by itself after 300 s: "resumed ID (pause limit)")
+  status       one "status NAME running|paused|exited PID" line per program
   cloud-fail PATH=MODE[:COUNT[:ARG]]   the cloud fails its next requests to
                PATH as sim_cloud.py's --fail says -> "cloud-fail PATH MODE"
   stop         stop everything and exit
@@ -330,10 +333,12 @@ class World:
         elif verb == "status" and not rest:
             for p in [self.rendezvous, self.cloud] + list(self.camera_programs.values()):
                 if p is not None:
-                    self.say("status %s %s %d" % (p.name.replace(" ", ":"),
-                                                  "running" if p.running() else "exited", p.pid))
+                    state = "paused" if p.paused() else "running" if p.running() else "exited"
+                    self.say("status %s %s %d" % (p.name.replace(" ", ":"), state, p.pid))
         elif verb in ("kill", "start", "restart") and len(rest) == 1 and rest[0] in self.by_id:
             self._camera_command(verb, self.by_id[rest[0]])
+        elif verb in ("pause", "resume") and len(rest) == 1 and rest[0] in self.by_id:
+            self._pause_command(verb, rest[0])
         elif verb == "cloud-fail" and len(rest) == 1:
             self._cloud_fail(rest[0])
         else:
@@ -368,12 +373,28 @@ class World:
             self.write_env()
             self.say("started %s %d" % (c.device_id, program.pid))
 
+    def _pause_command(self, verb, device_id):
+        program = self.camera_programs[device_id]
+        if verb == "pause":
+            if program.paused():
+                self.say("error %s is paused" % device_id)
+            elif program.pause():
+                self.say("paused " + device_id)
+            else:
+                self.say("error %s is not running" % device_id)
+        elif program.resume():
+            self.say("resumed " + device_id)
+        else:
+            self.say("error %s is not paused" % device_id)
+
     def check_programs(self):
         for p in (self.rendezvous, self.cloud):
             if not p.running():
                 self.say("error %s ended (status %s)" % (p.name, p.exit_status()))
                 self.stop_reason = "failed"
         for device_id, p in self.camera_programs.items():
+            if p.pause_over() and p.resume():
+                self.say("resumed %s (pause limit)" % device_id)
             if not p.running() and device_id not in self.noted_exits:
                 self.noted_exits.add(device_id)
                 self.say("world: camera %s ended (status %s)" % (device_id, p.exit_status()))
@@ -439,8 +460,7 @@ class World:
                 self.then.kill()
                 self.then.wait(timeout=10)
         for p in self.camera_programs.values():  # SIGTERM to all first: they stop side by side
-            if p.running():
-                p.proc.terminate()
+            p.terminate()
         for p in list(self.camera_programs.values()) + [self.cloud, self.rendezvous]:
             if p is not None:
                 p.stop()
