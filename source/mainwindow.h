@@ -155,7 +155,7 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   void setGroupPlayViewIcon(const QString& groupName, const QString& deviceId, int iconType,
                             bool state) override;
   void playGroupCamera(const QString& groupName, const QString& deviceId) override;
-  QObject* playRequestReceiver() override { return this; }
+  void playRequest(int kind, const QString& groupName, const QString& deviceId) override;
   QList<GroupCamera> groupCreateCameras() const override;
   QStringList groupCreateExistingNames() const override;
   void groupCreateAdd(QuadWindowDevice_local_file_node& row, QList<QString>& deviceIds) override;

@@ -8,7 +8,10 @@
 #include "device/QuadWindowDevice.h"
 #include "mainwindow.h"
 
-Shell& shell() { return mainwindow ? static_cast<Shell&>(*mainwindow) : shellStandIn(); }
+Shell& shell() {
+  if (Shell* put = shellOverride()) return *put;
+  return mainwindow ? static_cast<Shell&>(*mainwindow) : shellStandIn();
+}
 
 SigninHost& signinHost() { return *mainwindow; }
 
@@ -42,6 +45,11 @@ void MainWindow::setGroupPlayViewIcon(const QString& groupName, const QString& d
 
 void MainWindow::playGroupCamera(const QString& groupName, const QString& deviceId) {
   quadWindowPlay_video_Handler(groupName, deviceId);
+}
+
+void MainWindow::playRequest(int kind, const QString& groupName, const QString& deviceId) {
+  if (kind == 1) oneWindowPlay_video_Handler(groupName, deviceId);
+  else if (kind == 4) quadWindowPlay_video_Handler(groupName, deviceId);
 }
 
 QList<GroupCamera> MainWindow::groupCreateCameras() const {

@@ -4,10 +4,10 @@
 // through mainwindow.h, so that nothing below the main window depends on
 // all of it.
 //
-// shell() is the one main window (it implements Shell) once the program
-// entry has made it, and before that (or in a test without one) a stand-in
-// whose reads are empty and whose notices go nowhere; present() tells them
-// apart where that matters.
+// shell() is, in this order: a shell a test put in place (ShellOverride),
+// the one main window (it implements Shell) once the program entry has made
+// it, or else a stand-in whose reads are empty and whose notices go
+// nowhere; present() tells the stand-in apart where that matters.
 //
 // Threads: the reads, the play area and the calls of the main window's
 // slots are for the GUI thread; the notices (notify*) may come from any
@@ -26,7 +26,6 @@
 
 class CloudClient;
 class Device;
-class QObject;
 class QWidget;
 class oneWindowDevice;
 struct App_config;
@@ -65,10 +64,10 @@ class Shell {
                                     bool state) = 0;
   // A group's view asks to show the group again (quadWindowPlay_video_Handler).
   virtual void playGroupCamera(const QString& groupName, const QString& deviceId) = 0;
-  // The object whose slots oneWindowPlay_video_Handler and
-  // quadWindowPlay_video_Handler take the list pictures' play requests
-  // (null for the stand-in).
-  virtual QObject* playRequestReceiver() = 0;
+  // A list picture was clicked: `kind` 1 a camera's tile (its device id;
+  // oneWindowPlay_video_Handler), 4 a group item (its name;
+  // quadWindowPlay_video_Handler); any other kind asks nothing.
+  virtual void playRequest(int kind, const QString& groupName, const QString& deviceId) = 0;
 
   // ---- group creation (GUI thread) ----
   // The cameras the dialog offers, in list order.
@@ -93,7 +92,20 @@ class Shell {
   virtual void notifyStoredFileRefused(StoredFileNotices::Notice notice) = 0;
 };
 
-// The main window, or the stand-in while there is none.
+// A shell put in place of the main window while it lives (tests: a window
+// of their own without the whole main window). One at a time, made and
+// ended on the GUI thread; shell() may be read from any thread meanwhile.
+class ShellOverride {
+ public:
+  explicit ShellOverride(Shell& shell);
+  ~ShellOverride();
+  ShellOverride(const ShellOverride&) = delete;
+  ShellOverride& operator=(const ShellOverride&) = delete;
+};
+
+// The override, else the main window, else the stand-in.
 Shell& shell();
+// The shell a ShellOverride put in place; null when none.
+Shell* shellOverride();
 // The stand-in: reads empty, notices and changes go nowhere.
 Shell& shellStandIn();

@@ -1,5 +1,7 @@
 // The shell while there is no main window: every read is empty, every
-// change and notice goes nowhere.
+// change and notice goes nowhere. And the override a test puts in place.
+#include <atomic>
+
 #include "event/play_state.h"
 #include "event/shell.h"
 
@@ -21,7 +23,7 @@ class StandIn : public Shell {
   void setPlayViewIcon(const QString&, int, bool) override {}
   void setGroupPlayViewIcon(const QString&, const QString&, int, bool) override {}
   void playGroupCamera(const QString&, const QString&) override {}
-  QObject* playRequestReceiver() override { return nullptr; }
+  void playRequest(int, const QString&, const QString&) override {}
   QList<GroupCamera> groupCreateCameras() const override { return {}; }
   QStringList groupCreateExistingNames() const override { return {}; }
   void groupCreateAdd(QuadWindowDevice_local_file_node&, QList<QString>&) override {}
@@ -37,7 +39,15 @@ class StandIn : public Shell {
   const QList<oneWindowDevice*> cameras_;
 };
 
+std::atomic<Shell*> g_override{nullptr};
+
 }  // namespace
+
+ShellOverride::ShellOverride(Shell& shell) { g_override.store(&shell); }
+
+ShellOverride::~ShellOverride() { g_override.store(nullptr); }
+
+Shell* shellOverride() { return g_override.load(); }
 
 Shell& shellStandIn() {
   static StandIn standIn;

@@ -30,15 +30,10 @@ void MyLabel::connect_quadWindow_click() {
 }
 
 void MyLabel::connect_play_request(int type) {
-  QObject* window = shell().playRequestReceiver();
-  if (!window) return;
-  if (type == 1) {
-    connect(this, SIGNAL(set_single_toMainWindow(QString,QString)), window,
-            SLOT(oneWindowPlay_video_Handler(QString,QString)));
-  } else if (type == 4) {
-    connect(this, SIGNAL(set_single_toMainWindow(QString,QString)), window,
-            SLOT(quadWindowPlay_video_Handler(QString,QString)));
-  }
+  if (type != 1 && type != 4) return;
+  // Asked of the shell when the click comes (the window may change meanwhile).
+  connect(this, &MyLabel::set_single_toMainWindow, this,
+          [type](QString groupName, QString deviceId) { shell().playRequest(type, groupName, deviceId); });
 }
 
 void MyLabel::set_deviceId(QString& id) { deviceId = id; }

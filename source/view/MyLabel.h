@@ -9,7 +9,8 @@
 //   creation mode (the group-creation cell connects quadWindowsCreate_onclicked):
 //     toggles the camera in the dialog's selection.
 // Play requests leave through set_single_toMainWindow, which
-// connect_play_request links to the main window's play slots.
+// connect_play_request turns into the shell's play request (the main
+// window's play slots).
 #pragma once
 
 #include <QLabel>
@@ -28,8 +29,9 @@ class MyLabel : public QLabel {
 
   void connect_oneWindow_click();
   void connect_quadWindow_click();
-  // 1: to MainWindow::oneWindowPlay_video_Handler, 4: to
-  // MainWindow::quadWindowPlay_video_Handler; any other type connects nothing.
+  // 1: a camera's play request (MainWindow::oneWindowPlay_video_Handler),
+  // 4: a group's (MainWindow::quadWindowPlay_video_Handler), through
+  // shell().playRequest; any other type connects nothing.
   void connect_play_request(int type);
   void set_deviceId(QString& id);
   void set_createCell(QuadWindowCreateCell* cell);
