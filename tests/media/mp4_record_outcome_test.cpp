@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "KV_MP4.h"
+#include "gst_probe.h"
 #include "media_assets.h"
 #include "small_disk.h"
 
@@ -207,6 +208,7 @@ TEST(Mp4Outcome, AFullDiskFailsTheWriteAndLeavesAPlayableFile) {
   const CommandResult decode = run("ffmpeg -nostdin -v error -i " + quoted(path) + " -f null -");
   EXPECT_EQ(decode.output, "");
   EXPECT_EQ(decode.exitCode, 0);
+  EXPECT_EQ(gstDisagreement(path, VideoCodec::H264), "") << "as the desktop's players see it";
 }
 
 }  // namespace

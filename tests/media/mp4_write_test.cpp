@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "KV_MP4.h"
+#include "gst_probe.h"
 #include "media_assets.h"
 #include "mp4_recording.h"
 #include "scoped_umask.h"
@@ -227,6 +228,8 @@ void expectCrashKeeps(const std::string& path, VideoCodec c, const std::vector<B
   EXPECT_GE(std::stoi("0" + p["streams_stream_0_nb_read_frames"]), minFrames);
   EXPECT_EQ(decodeErrors(path), "");
   EXPECT_EQ(videoPacketFields(path, "flags").at(0)[0], 'K');
+  // the desktop's players (GStreamer) play it too, without a close
+  EXPECT_EQ(gstDisagreement(path, c), "");
 }
 
 TEST_P(Mp4Write, WriterNeverClosedLeavesAPlayableFile) {
