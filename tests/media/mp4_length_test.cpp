@@ -24,9 +24,18 @@ constexpr double kLengthTolerance = 0.0015;
 struct LengthCase {
   const char* name;
   std::optional<TestStream> video;  // none: a recording of sound alone
-  bool sound;
+  enum Sound { NoTrack, Silent, Tone } sound;  // Silent: a sound track that gets no sound
   uint32_t soundDelayMs = 0;  // the camera's first sound stamped behind its first picture
+  uint32_t clockJumpMs = 0;   // the camera's clock jumps ahead before pictures 25, 50 and 60
 };
+
+constexpr size_t kClockJumps[] = {25, 50, 60};
+
+uint32_t jumpsBefore(size_t picture, uint32_t jumpMs) {
+  uint32_t ms = 0;
+  for (size_t at : kClockJumps) ms += picture >= at ? jumpMs : 0;
+  return ms;
+}
 
 void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
@@ -61,10 +70,15 @@ TEST_P(Mp4Length, ClosedRecordingIsReadWithItsWholeLength) {
     if (c.video) {
       const auto units = splitAccessUnits(readFile(streamFile(*c.video)), c.video->codec);
       ASSERT_EQ(units.size(), size_t(c.video->frames));
-      AudioFeed sound = c.sound ? soundFor(c.video->frames * kVideoStepMs / 1000.0) : AudioFeed{{}, kAudioStepMs};
+      AudioFeed sound =
+          c.sound == LengthCase::Tone ? soundFor(c.video->frames * kVideoStepMs / 1000.0) : AudioFeed{{}, kAudioStepMs};
       sound.delayMs = c.soundDelayMs;
-      ASSERT_EQ(w.open(path, c.video->codec, c.video->width, c.video->height), 0);
-      n = writeInterleaved(w, units, c.video->codec, 0, units.size(), sound);
+      ASSERT_EQ(KVMP4_Open(w.h(), path.c_str(), c.video->width, c.video->height, codecId(c.video->codec), 8000, 1,
+                           c.sound == LengthCase::NoTrack ? 0 : E_CODECID_AUDIO_AAC, 0),
+                0);
+      n = writeInterleaved(
+          w, units, c.video->codec, 0, units.size(),
+          [&c](size_t i, uint32_t tv) { return tv + jumpsBefore(i, c.clockJumpMs); }, sound);
     } else {
       const AudioFeed sound = defaultAudio();
       ASSERT_EQ(KVMP4_Open(w.h(), path.c_str(), 0, 0, 0, 8000, 1, E_CODECID_AUDIO_AAC, 0), 0);
@@ -74,9 +88,10 @@ TEST_P(Mp4Length, ClosedRecordingIsReadWithItsWholeLength) {
       }
     }
     ASSERT_EQ(KVMP4_Close(w.h()), 0);
-    recorded = std::max(n.video * kVideoStepMs, n.audio ? c.soundDelayMs + n.audio * kAudioStepMs : 0) / 1000.0;
+    const double pictures = n.video * kVideoStepMs + double(jumpsBefore(size_t(n.video), c.clockJumpMs));
+    recorded = std::max(pictures, n.audio ? c.soundDelayMs + n.audio * kAudioStepMs : 0.0) / 1000.0;
   }
-  ASSERT_EQ(n.audio > 0, c.sound);
+  ASSERT_EQ(n.audio > 0, c.sound == LengthCase::Tone);
   const double probed = probeDuration(path), discovered = gstDuration(path);
   std::printf("[ figure ] %s: recorded %.3f s, ffprobe reads %.3f s, gst-discoverer-1.0 %.3f s\n", c.name, recorded,
               probed, discovered);
@@ -87,7 +102,7 @@ TEST_P(Mp4Length, ClosedRecordingIsReadWithItsWholeLength) {
     EXPECT_EQ(pictures.size() / pictureSize(c.video->width, c.video->height), size_t(n.video));
     EXPECT_TRUE(pictures == referencePictures(*c.video)) << "GStreamer's pictures are not the stream's";
   }
-  if (c.sound) {
+  if (n.audio > 0) {
     const auto gst = samples(gstDecodedSound(path));
     EXPECT_EQ(gst.size(), size_t(n.audio) * 1024) << "samples GStreamer decodes";
     const CommandResult ffmpeg = run("ffmpeg -nostdin -v error -i " + quoted(path) + " -map 0:a -f s16le -");
@@ -102,16 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
     Recordings, Mp4Length,
     ::testing::Values(
         // three fragments, a key frame each; the sound ends after the pictures
-        LengthCase{"H264WithSound", recordingStream(VideoCodec::H264), true},
-        LengthCase{"H264Silent", recordingStream(VideoCodec::H264), false},
-        LengthCase{"H265WithSound", recordingStream(VideoCodec::H265), true},
-        LengthCase{"H265Silent", recordingStream(VideoCodec::H265), false},
+        LengthCase{"H264WithSound", recordingStream(VideoCodec::H264), LengthCase::Tone},
+        LengthCase{"H264SilentSoundTrack", recordingStream(VideoCodec::H264), LengthCase::Silent},
+        LengthCase{"H264WithoutSoundTrack", recordingStream(VideoCodec::H264), LengthCase::NoTrack},
+        LengthCase{"H265WithSound", recordingStream(VideoCodec::H265), LengthCase::Tone},
+        LengthCase{"H265WithoutSoundTrack", recordingStream(VideoCodec::H265), LengthCase::NoTrack},
         // the sound track starts with an empty edit
-        LengthCase{"H264SoundBehindThePictures", recordingStream(VideoCodec::H264), true, 46},
+        LengthCase{"H264SoundBehindThePictures", recordingStream(VideoCodec::H264), LengthCase::Tone, 46},
         // one key frame, then 12.96 s of predicted pictures: fragments are cut by time
-        LengthCase{"H264OneKeyFrameWithSound", oneKeyFrame(VideoCodec::H264), true},
-        LengthCase{"H265OneKeyFrame", oneKeyFrame(VideoCodec::H265), false},
-        LengthCase{"SoundAlone", std::nullopt, true}),
+        LengthCase{"H264OneKeyFrameWithSound", oneKeyFrame(VideoCodec::H264), LengthCase::Tone},
+        LengthCase{"H265OneKeyFrameWithSound", oneKeyFrame(VideoCodec::H265), LengthCase::Tone},
+        // 108 h: more than the pictures' 32-bit clock holds (74.5 h at 1/16000 s),
+        // and a first fragment long enough for the muxer to write 64-bit boxes
+        LengthCase{"H264ClockJumpsAhead", recordingStream(VideoCodec::H264), LengthCase::Silent, 0, 36 * 3600 * 1000},
+        LengthCase{"SoundAlone", std::nullopt, LengthCase::Tone}),
     [](const ::testing::TestParamInfo<LengthCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
