@@ -44,7 +44,8 @@ Bytes gstDecodedPictures(const std::string& path, VideoCodec codec) {
 }
 
 Bytes gstDecodedSound(const std::string& path) {
-  return gstDecode(path, "audio_0", "aacparse ! avdec_aac ! audioconvert dithering=none noise-shaping=none ! audio/x-raw,format=S16LE");
+  return gstDecode(path, "audio_0",
+                   "aacparse ! avdec_aac ! audioconvert dithering=none noise-shaping=none ! audio/x-raw,format=S16LE");
 }
 
 std::string gstDisagreement(const std::string& path, VideoCodec codec) {
