@@ -48,7 +48,8 @@ TestStream oneKeyFrame(VideoCodec c) {
 AudioFeed soundFor(double seconds) {
   AudioFeed feed = defaultAudio();
   const size_t tone = feed.frames.size();
-  while (feed.frames.size() * kAudioStepMs < seconds * 1000) feed.frames.push_back(feed.frames[feed.frames.size() % tone]);
+  while (feed.frames.size() * kAudioStepMs < seconds * 1000)
+    feed.frames.push_back(feed.frames[feed.frames.size() % tone]);
   return feed;
 }
 
