@@ -45,10 +45,12 @@ int KVMP4_Destroy(void** handle);
 int KVMP4_Open(void* handle, const char* path, int width, int height, int videoCodec,
                int audioSampleRate, int audioChannels, int audioCodec, int reserved);
 
-/* Finishes and closes the file: 0 when it is complete. A file that never
- * received a key frame holds nothing playable: it is removed and the result
- * is KV_MEDIA_ERR_EMPTY. KV_MEDIA_ERR_IO when a write failed before or while
- * closing (the last buffered bytes reach the disk only now). */
+/* Finishes and closes the file: 0 when it is complete, its header then
+ * telling its whole length (a file cut short tells it only through its
+ * fragments). A file that never received a key frame holds nothing
+ * playable: it is removed and the result is KV_MEDIA_ERR_EMPTY.
+ * KV_MEDIA_ERR_IO when a write failed before or while closing (the last
+ * buffered bytes reach the disk only now, the length last of all). */
 int KVMP4_Close(void* handle);
 
 /* One access unit as received. The first video frame of a file must be a key

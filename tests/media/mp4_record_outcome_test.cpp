@@ -14,22 +14,20 @@
 #include <sstream>
 
 #include "KV_MP4.h"
+#include "gst_probe.h"
 #include "media_assets.h"
+#include "mp4_recording.h"
 #include "small_disk.h"
 
 using namespace media_assets;
 
 namespace {
 
-const TestStream kStream{"rec_h264", VideoCodec::H264, 320, 240, "yuv420p", "yuv420p", 75, 25};
-
-std::vector<Bytes> videoUnits() { return splitAccessUnits(readFile(streamFile(kStream)), VideoCodec::H264); }
-
-std::vector<Bytes> soundFrames() {
-  return splitAdts(readFile(ffmpegAsset(
-      "rec_sine_8000.aac",
-      "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=3 -ac 1 -c:a aac -f adts")));
+std::vector<Bytes> videoUnits() {
+  return splitAccessUnits(readFile(streamFile(mp4_recording::recordingStream(VideoCodec::H264))), VideoCodec::H264);
 }
+
+std::vector<Bytes> soundFrames() { return mp4_recording::audioFrames(); }
 
 // What the process writes to its standard error meanwhile (FFmpeg logs there).
 class StderrCapture {
@@ -61,25 +59,12 @@ class StderrCapture {
   std::string text_;
 };
 
-class Recorder {
+// The writer as a camera's recording uses it: H.264 320x240, 8 kHz mono sound.
+class Recorder : public mp4_recording::Writer {
  public:
-  Recorder() { KVMP4_Create(&h_); }
-  ~Recorder() { KVMP4_Destroy(&h_); }
-  Recorder(const Recorder&) = delete;
-  Recorder& operator=(const Recorder&) = delete;
-  int open(const std::string& path) {
-    return KVMP4_Open(h_, path.c_str(), 320, 240, E_CODECID_VIDEO_H264, 8000, 1, E_CODECID_AUDIO_AAC, 0);
-  }
-  int video(const Bytes& au, uint32_t ts) {
-    return KVMP4_WriteVideo(h_, au.data(), 0, int(au.size()), ts, isKeyFrame(au, VideoCodec::H264) ? 1 : 0);
-  }
-  int audio(const Bytes& frame, uint32_t ts) {
-    return KVMP4_WriteAudio(h_, frame.data(), 0, int(frame.size()), ts);
-  }
-  int close() { return KVMP4_Close(h_); }
-
- private:
-  void* h_ = nullptr;
+  int open(const std::string& path) { return Writer::open(path, VideoCodec::H264); }
+  int video(const Bytes& au, uint32_t ts) { return Writer::video(au, ts, isKeyFrame(au, VideoCodec::H264)); }
+  int close() { return KVMP4_Close(h()); }
 };
 
 std::string outFile(const std::string& name) {
@@ -207,6 +192,7 @@ TEST(Mp4Outcome, AFullDiskFailsTheWriteAndLeavesAPlayableFile) {
   const CommandResult decode = run("ffmpeg -nostdin -v error -i " + quoted(path) + " -f null -");
   EXPECT_EQ(decode.output, "");
   EXPECT_EQ(decode.exitCode, 0);
+  EXPECT_EQ(gstDisagreement(path, VideoCodec::H264), "") << "as the desktop's players see it";
 }
 
 }  // namespace

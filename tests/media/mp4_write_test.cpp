@@ -12,106 +12,19 @@
 #include <sstream>
 
 #include "KV_MP4.h"
+#include "gst_probe.h"
 #include "media_assets.h"
+#include "mp4_recording.h"
 #include "scoped_umask.h"
 
 using namespace media_assets;
+using namespace mp4_recording;
 
 namespace {
-
-constexpr uint32_t kStart = 0xFFFFFFFFu - 1500;  // the 32-bit clock wraps 1.5 s in
-constexpr uint32_t kVideoStepMs = 40;
-constexpr uint32_t kAudioStepMs = 128;  // 1024 samples at 8 kHz
-
-TestStream recordingStream(VideoCodec c) {
-  return c == VideoCodec::H264
-             ? TestStream{"rec_h264", c, 320, 240, "yuv420p", "yuv420p", 75, 25}
-             : TestStream{"rec_h265", c, 320, 240, "yuv420p", "yuv420p", 75, 25};
-}
-
-std::vector<Bytes> audioFrames() {
-  return splitAdts(readFile(ffmpegAsset(
-      "rec_sine_8000.aac",
-      "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=3 -ac 1 -c:a aac -f adts")));
-}
-
-int codecId(VideoCodec c) { return c == VideoCodec::H264 ? E_CODECID_VIDEO_H264 : E_CODECID_VIDEO_H265; }
-
-std::string outPath(const std::string& name) {
-  mkdir("mp4_out", 0755);
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string test = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& ch : test)
-    if (ch == '/') ch = '_';
-  const std::string p = "mp4_out/" + test + "_" + name;
-  unlink(p.c_str());
-  return p;
-}
 
 bool exists(const std::string& p) {
   struct stat st {};
   return stat(p.c_str(), &st) == 0;
-}
-
-class Writer {
- public:
-  Writer() { KVMP4_Create(&h_); }
-  ~Writer() { KVMP4_Destroy(&h_); }
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
-  void* h() const { return h_; }
-  int open(const std::string& path, VideoCodec c, int w = 320, int h = 240, int rate = 8000,
-           int channels = 1) {
-    return KVMP4_Open(h_, path.c_str(), w, h, codecId(c), rate, channels, E_CODECID_AUDIO_AAC, 0);
-  }
-  int video(const Bytes& au, uint32_t ts, bool key) {
-    return KVMP4_WriteVideo(h_, au.data(), 0, static_cast<int>(au.size()), ts, key ? 1 : 0);
-  }
-  int audio(const Bytes& f, uint32_t ts) {
-    return KVMP4_WriteAudio(h_, f.data(), 0, static_cast<int>(f.size()), ts);
-  }
-
- private:
-  void* h_ = nullptr;
-};
-
-struct Written {
-  int video = 0;
-  int audio = 0;
-};
-
-// ADTS frames and the milliseconds between them.
-struct AudioFeed {
-  std::vector<Bytes> frames;
-  uint32_t stepMs;
-};
-AudioFeed defaultAudio() { return {audioFrames(), kAudioStepMs}; }
-
-// Writes `count` access units (40 ms apart, from `first`) and the audio frames
-// that fall before the last of them, interleaved by time as a camera delivers
-// them. `stamp` may override a video timestamp.
-template <typename Stamp>
-Written writeInterleaved(Writer& w, const std::vector<Bytes>& aus, VideoCodec c, size_t first,
-                         size_t count, Stamp stamp, const AudioFeed& audio = defaultAudio()) {
-  Written n;
-  size_t a = 0;
-  for (size_t i = first; i < first + count; ++i) {
-    const uint32_t videoOffset = static_cast<uint32_t>(i - first) * kVideoStepMs;
-    const uint32_t tv = kStart + videoOffset;  // wraps
-    while (a < audio.frames.size() && a * audio.stepMs < videoOffset) {
-      EXPECT_EQ(w.audio(audio.frames[a], kStart + static_cast<uint32_t>(a) * audio.stepMs), 0) << "audio " << a;
-      ++a;
-      ++n.audio;
-    }
-    EXPECT_GE(w.video(aus[i], stamp(i - first, tv), isKeyFrame(aus[i], c)), 0) << "video " << i;
-    ++n.video;
-  }
-  return n;
-}
-
-Written writeInterleaved(Writer& w, const std::vector<Bytes>& aus, VideoCodec c, size_t first, size_t count,
-                         const AudioFeed& audio = defaultAudio()) {
-  return writeInterleaved(w, aus, c, first, count, [](size_t, uint32_t tv) { return tv; }, audio);
 }
 
 // ffprobe's view of a file as "streams_stream_0_codec_name" -> "h264" etc.
@@ -315,6 +228,8 @@ void expectCrashKeeps(const std::string& path, VideoCodec c, const std::vector<B
   EXPECT_GE(std::stoi("0" + p["streams_stream_0_nb_read_frames"]), minFrames);
   EXPECT_EQ(decodeErrors(path), "");
   EXPECT_EQ(videoPacketFields(path, "flags").at(0)[0], 'K');
+  // the desktop's players (GStreamer) play it too, without a close
+  EXPECT_EQ(gstDisagreement(path, c), "");
 }
 
 TEST_P(Mp4Write, WriterNeverClosedLeavesAPlayableFile) {

@@ -142,6 +142,7 @@ int Mp4Writer::writeHeader() {
   av_dict_free(&opts);
   if (rc < 0) return ioFailure(rc);
   headerWritten_ = true;
+  spans_.assign(fc_->nb_streams, TrackSpan{});
   if (!onDisk()) return ioFailure(0);
   headerSize_ = wholeSize_;
   return KV_MEDIA_OK;
@@ -178,6 +179,7 @@ int Mp4Writer::writePacket(AVPacket* pkt, AVStream* st, int64_t pts, int64_t dur
   const int rc = av_write_frame(fc_, pkt);
   av_packet_unref(pkt);
   if (rc < 0) return ioFailure(rc);
+  if (size_t(st->index) < spans_.size()) spans_[size_t(st->index)].add(pts, duration, st->time_base);
   if (!onDisk()) return ioFailure(0);
   return KV_MEDIA_OK;
 }
@@ -264,6 +266,7 @@ int Mp4Writer::release() {
   av_packet_unref(pending_.get());
   heldAudio_.clear();
   videoStarted_ = false;
+  spans_.clear();
   return rc;
 }
 
@@ -300,6 +303,8 @@ int Mp4Writer::close() {
       output_.removeName();
     else
       output_.cut(wholeSize_);  // failing, the file stays as it is
+  } else if (const int patched = writeDurations(output_, spans_); patched < 0) {
+    ioFailure(patched);  // the file stays whole: only its moov's durations were being written
   }
   const int closed = release();
   if (state_ != State::Failed && closed < 0) ioFailure(closed);

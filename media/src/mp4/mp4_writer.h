@@ -12,6 +12,10 @@
 // were written) fails the file: every later call fails too, errno() says
 // why, and closing cuts the file back to its last whole fragment, so what
 // was written before still plays.
+//
+// A normal close writes the file's length into its moov, which the muxer
+// wrote before any sample (moov_durations.h); a file cut short keeps the
+// moov's zeros, and its readers find its length in the fragments.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,7 @@
 
 #include "annexb.h"
 #include "av_handles.h"
+#include "moov_durations.h"
 #include "private_output.h"
 #include "stream_clock.h"
 
@@ -81,6 +86,8 @@ class Mp4Writer {
   // Sound written before the first picture reached the muxer, in order.
   std::vector<PacketPtr> heldAudio_;
   bool videoStarted_ = false;
+  // What each stream (by index) has had, for the moov's durations.
+  std::vector<TrackSpan> spans_;
   int64_t wholeSize_ = 0;   // bytes on disk up to the last whole packet
   int64_t headerSize_ = 0;  // bytes of the header alone
   int errno_ = 0;

@@ -45,7 +45,7 @@ PrivateOutput::~PrivateOutput() { close(); }
 
 int PrivateOutput::create(const std::string& path) {
   if (fd_ >= 0) return AVERROR(EBUSY);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return AVERROR(errno);
   if (fchmod(fd, 0600) != 0) {  // exactly, whatever the umask
     const int why = errno;
@@ -79,6 +79,30 @@ int64_t PrivateOutput::sizeOnDisk() const {
   struct stat st {};
   if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
   return int64_t(st.st_size);
+}
+
+bool PrivateOutput::readAt(int64_t offset, uint8_t* data, size_t size) const {
+  size_t done = 0;
+  while (fd_ >= 0 && done < size) {
+    const ssize_t n = pread(fd_, data + done, size - done, off_t(offset) + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return fd_ >= 0;
+}
+
+int PrivateOutput::writeAt(int64_t offset, const uint8_t* data, size_t size) const {
+  if (fd_ < 0) return AVERROR(EBADF);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pwrite(fd_, data + done, size - done, off_t(offset) + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return AVERROR(errno);
+    if (n == 0) return AVERROR(ENOSPC);
+    done += size_t(n);
+  }
+  return 0;
 }
 
 bool PrivateOutput::cut(int64_t size) const { return fd_ >= 0 && ftruncate(fd_, off_t(size)) == 0; }

@@ -2,13 +2,15 @@
 // (exactly 0600, whatever the umask) under its name, never through a
 // symbolic link and never over a file that has the name already; the muxer
 // then writes through that one descriptor, so nothing it writes can reach
-// another file, whatever happens to the name meanwhile.
+// another file, whatever happens to the name meanwhile. The descriptor also
+// reads, so that a finished file's header can be patched in place.
 #pragma once
 
 extern "C" {
 #include <libavformat/avio.h>
 }
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +33,12 @@ class PrivateOutput {
   int finish();
   // Bytes the file holds now; -1 when it cannot be asked.
   int64_t sizeOnDisk() const;
+  // Reads `size` bytes at `offset` of the file, past the context's buffer:
+  // false unless all of them were there.
+  bool readAt(int64_t offset, uint8_t* data, size_t size) const;
+  // Writes `size` bytes at `offset` of the file, past the context's buffer
+  // (call it after finish). 0, or a negative FFmpeg error.
+  int writeAt(int64_t offset, const uint8_t* data, size_t size) const;
   // Cuts the file to `size` bytes.
   bool cut(int64_t size) const;
   // Removes the name, when it still names this file.
