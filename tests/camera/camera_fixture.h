@@ -1,54 +1,29 @@
-// Test fixture for the camera object against the fake device link: a main
-// window (offscreen) with a scratch data folder and the build's pictures, a
-// device container the test fills, and cameras that are deleted before the
-// window. Callbacks come from the fake's own thread; deliver() waits until
-// they ran and the GUI thread has handled what they queued.
+// Test fixture for the camera object against the fake device link and a
+// window of the test's own (testsupport::FakeShell, offscreen): the camera
+// reads its folders, its cloud records and the play area's state from the
+// fake, and what it asks of the window is recorded there. A device
+// container the test fills; cameras that are deleted before the fake.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTemporaryDir>
-
-#include <functional>
 #include <memory>
 #include <vector>
 
-#include "../app/log_capture.h"
+#include "camera_link_fixture.h"
 #include "device/OneWindowDevice.h"
-#include "wait_until.h"
-#include "fake_tessan.h"
+#include "fake_shell.h"
 #include "http_command/device_container.h"
-#include "mainwindow.h"
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public CameraLinkTest {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  // A new camera in the main window's list (deleted by TearDown).
+  // A new camera in the window's list (deleted by TearDown).
   oneWindowDevice* addCamera(const QString& id, const QString& name = QStringLiteral("Door"));
   // Takes the camera out of the list and deletes it.
   void deleteCamera(oneWindowDevice* camera);
 
-  // Collects the log from now until the fixture has deleted its cameras
-  // (their workers and the fake's callbacks log from other threads).
-  void captureLog() { log_ = std::make_unique<testsupport::LogCapture>(); }
-
-  // Everything the fake was asked to fire has run, and what it queued for
-  // the GUI thread has been handled.
-  void deliver();
-  // The fake reports `status` for the camera; delivered.
-  void report(oneWindowDevice* camera, int status);
-
-  static bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
-    return cameratest::waitUntil(done, ms);
-  }
-
-  QTemporaryDir data_;
-  MainWindow* window_ = nullptr;
+  std::unique_ptr<testsupport::FakeShell> window_;
   std::unique_ptr<Device> device_;
   std::vector<oneWindowDevice*> cameras_;
-  std::unique_ptr<testsupport::LogCapture> log_;  // goes after TearDown
 };

@@ -1,9 +1,8 @@
 // The whole road on a private X server: a camera object made from the
 // cloud's data connects to the simulated camera over the real libraries,
-// plays it into its own play view in the main window's play area (the
-// picture read back from the screen), then stops and is deleted.
+// plays it into its own play view in the window's play area (the picture
+// read back from the screen), then stops and is deleted.
 #include <QApplication>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -31,10 +30,9 @@ class CameraWorldOnScreen : public CameraWorld {
 TEST_F(CameraWorldOnScreen, PlaysTheSimulatedCameraIntoItsPlayViewThenStopsAndIsDeleted) {
   ASSERT_NO_FATAL_FAILURE(startWorld({"--camera", "CAM0001:Front door:1:play-key"}));
   ASSERT_NO_FATAL_FAILURE(startCamera("CAM0001", "play-key"));
-  window_->resize(3000, 1600);
-  window_->show();
+  window_->playArea()->resize(1600, 900);
+  window_->playArea()->show();
   oneWindowDevice* camera = addCamera(QStringLiteral("CAM0001"));
-  window_->deviceListLayout->addWidget(camera);
   camera->send_fetchInfo_instruct();
   ASSERT_TRUE(waitUntil([&] { return camera->get_p2pState() == E_CONN_STATUS_ONLINE; }, 120000))
       << "state " << camera->get_p2pState();
@@ -45,7 +43,9 @@ TEST_F(CameraWorldOnScreen, PlaysTheSimulatedCameraIntoItsPlayViewThenStopsAndIs
   ASSERT_TRUE(waitUntil([&] { return camera->counters.picturesPresented.load() >= 50; }, 60000))
       << "presented " << camera->counters.picturesPresented.load();
   SDLRenderWnd& view = camera->ownPlayView().renderWnd;
-  EXPECT_EQ(window_->centralGrid->indexOf(&camera->ownPlayView()) >= 0, true);
+  const auto askedToShow = window_->asked("showInPlayArea");
+  ASSERT_EQ(askedToShow.size(), 1u);
+  EXPECT_EQ(askedToShow[0].object, &camera->ownPlayView());
   EXPECT_TRUE(view.isVisible());
   ASSERT_TRUE(view.sdlReady());
   ASSERT_GT(view.width(), 100);
@@ -93,24 +93,12 @@ TEST_F(CameraWorldOnScreen, PlaysTheSimulatedCameraIntoItsPlayViewThenStopsAndIs
   EXPECT_EQ(camera->counters.picturesPresented.load(), shown);
 
   // Deleted while its link is still up: unregistered, disconnected, workers
-  // joined, and its view gone from the play area's grid (the other items
-  // stay as they were).
-  const auto gridWidgets = [&] {
-    std::vector<const QWidget*> widgets;
-    for (int i = 0; i < window_->centralGrid->count(); ++i)
-      widgets.push_back(window_->centralGrid->itemAt(i)->widget());
-    return widgets;
-  };
-  const QWidget* viewInGrid = &camera->ownPlayView();
-  std::vector<const QWidget*> expected = gridWidgets();
-  ASSERT_EQ(std::count(expected.begin(), expected.end(), viewInGrid), 1);
-  expected.erase(std::find(expected.begin(), expected.end(), viewInGrid));
-  window_->oneWindowDevice_list.removeAll(camera);
+  // joined, its view with it.
+  window_->cameras.removeAll(camera);
   cameras_.erase(std::remove(cameras_.begin(), cameras_.end(), camera), cameras_.end());
   delete camera;
-  EXPECT_EQ(gridWidgets(), expected) << "the deleted camera's view is still in the grid";
   QApplication::processEvents();  // the deferred deletions of the teardown
-  EXPECT_EQ(gridWidgets(), expected);
+  EXPECT_EQ(oneWindowDevice::registry().size(), 0u);
 }
 
 }  // namespace

@@ -42,16 +42,12 @@ void CameraWorld::SetUp() {
 
 void CameraWorld::TearDown() {
   for (oneWindowDevice* c : cameras_) {
-    if (window_) window_->oneWindowDevice_list.removeAll(c);
+    if (window_) window_->cameras.removeAll(c);
     delete c;
   }
   cameras_.clear();
-  if (window_) {
-    window_->cloud().abandonSignin();
-    delete window_;
-  }
-  window_ = nullptr;
-  mainwindow = nullptr;
+  window_.reset();
+  client_.reset();
   APP_uninit();  // no thread of the link outlives the test
   simCameras_.clear();
   rendezvous_.stop();
@@ -71,42 +67,17 @@ void CameraWorld::startWorld(const QStringList& cloudArgs) {
   ASSERT_TRUE(cloud_config::installCaFile(cloud_.caFile(), &why)) << why.toStdString();
   qputenv(cloud_config::kUrlVariable, cloud_.entryUrl().toUtf8());
 
-  window_ = new MainWindow(nullptr);
-  mainwindow = window_;
-  window_->userName_private_dir = data_.path() + "/user_private_dir/tester_private_dir/";
-  // The sign-in dialog's two calls, wired as the dialog wires them.
-  CloudClient& cloud = window_->cloud();
-  challengeManager_ = std::make_unique<QNetworkAccessManager>();
-  signinManager_ = std::make_unique<QNetworkAccessManager>();
-  cloud.attachManager(CloudCall::Challenge, challengeManager_.get());
-  cloud.attachManager(CloudCall::Signin, signinManager_.get());
-  QObject::connect(challengeManager_.get(), &QNetworkAccessManager::finished, &cloud,
-                   &CloudClient::challengeReply);
-  QObject::connect(signinManager_.get(), &QNetworkAccessManager::finished, &cloud,
-                   &CloudClient::signinReply);
-  bool signedIn = false;
-  const QMetaObject::Connection signinSeen =
-      QObject::connect(&cloud, &CloudClient::signedIn, [&](Signin*) { signedIn = true; });
-  challenge_.username = QStringLiteral("user@example.com");
-  challenge_.password = QStringLiteral("secret123");
-  window_->challenge = &challenge_;
-  cloud.beginSignin(&challenge_, QStringLiteral("02:00:00:aa:bb:cc"));
-  const bool inTime = waitUntil([&] { return signedIn; }, 30000);
-  QObject::disconnect(signinSeen);
-  ASSERT_TRUE(inTime) << "no sign-in";
-  window_->tokenInfo = cloud.tokens();
-  // The tests make their camera objects themselves (addCamera), not the
-  // main window's list build.
-  QObject::disconnect(window_, SIGNAL(localPictureLoad_singnal()), window_,
-                      SLOT(oneWindow_deviceList_create_Handler()));
-  bool configured = false;
-  const QMetaObject::Connection configSeen = QObject::connect(
-      window_, &MainWindow::localPictureLoad_singnal, [&] { configured = true; });
-  window_->HTTP_refershToken();
-  const bool configuredInTime = waitUntil([&] { return configured; }, 30000);
-  QObject::disconnect(configSeen);
-  ASSERT_TRUE(configuredInTime) << "no device configuration";
-  ASSERT_TRUE(window_->device);
+  client_ = std::make_unique<ClientHarness>(cloud_.entryUrl(),
+                                            [] { return std::make_unique<QNetworkAccessManager>(); });
+  window_ = std::make_unique<testsupport::FakeShell>();
+  window_->folders.userFolder = userFolder();
+  window_->cloud = &client_->client;
+  QObject::connect(&client_->client, &CloudClient::deviceContainerReady, &client_->client,
+                   [this](Device* d) { window_->records = d; });
+  ASSERT_TRUE(client_->signIn(QStringLiteral("user@example.com"), QStringLiteral("secret123"), 30000))
+      << "no sign-in";
+  ASSERT_TRUE(client_->loadDevices(30000)) << "no device configuration";
+  ASSERT_TRUE(window_->records);
 }
 
 void CameraWorld::startCamera(const std::string& id, const std::string& key,
@@ -123,11 +94,11 @@ void CameraWorld::startCamera(const std::string& id, const std::string& key,
 
 oneWindowDevice* CameraWorld::addCamera(const QString& id) {
   QString alias = id;
-  for (const Con_device* c : *window_->device->devlist->conDevices) {
+  for (const Con_device* c : *window_->records->devlist->conDevices) {
     if (c->deviceId == id) alias = c->aliasName;
   }
   auto* camera = new oneWindowDevice(id, alias, 1);
-  window_->oneWindowDevice_list.append(camera);
+  window_->cameras.append(camera);
   cameras_.push_back(camera);
   return camera;
 }
@@ -136,8 +107,8 @@ bool CameraWorld::waitForRecords(const QString& id, int count, int limitMs) {
   return waitUntil(
       [&] {
         int n = 0;
-        if (window_->device) {
-          for (const FetchInfos* f : window_->device->fetchInfosList) n += f->deviceId == id;
+        if (window_->records) {
+          for (const FetchInfos* f : window_->records->fetchInfosList) n += f->deviceId == id;
         }
         return n >= count;
       },

@@ -17,8 +17,8 @@ namespace {
 
 const QString kCam = QStringLiteral("CAM0001");
 
-QString thumbnailFile(const MainWindow* w, const QString& name) {
-  return w->userName_private_dir + "device_picture/" + name + ".jpeg";
+QString thumbnailFile(const QString& userFolder, const QString& name) {
+  return userFolder + "device_picture/" + name + ".jpeg";
 }
 
 TEST_F(CameraWorld, FetchInfosIsAcceptedParsedAndTheCameraGoesOnlineWithTheCloudsKey) {
@@ -39,7 +39,7 @@ TEST_F(CameraWorld, FetchInfosIsAcceptedParsedAndTheCameraGoesOnlineWithTheCloud
       << QJsonDocument(requests[0]["violations"].toArray()).toJson().toStdString();
 
   // Its answer, parsed.
-  const FetchInfos* record = window_->device->fetchInfosList.last();
+  const FetchInfos* record = window_->records->fetchInfosList.last();
   EXPECT_EQ(record->deviceId, kCam);
   EXPECT_EQ(record->objectName(), kCam);
   EXPECT_EQ(record->accessKey, "cloud-key-1");
@@ -63,7 +63,7 @@ TEST_F(CameraWorld, FetchInfosIsAcceptedParsedAndTheCameraGoesOnlineWithTheCloud
   EXPECT_FALSE(camera->P2P_connect_ahead_Thread_timer.isActive());
 
   // The thumbnail is the file the cloud serves, byte for byte.
-  const QString file = thumbnailFile(window_, "Front door");
+  const QString file = thumbnailFile(userFolder(), "Front door");
   ASSERT_TRUE(waitUntil([&] { return QFile::exists(file); }, 60000));
   const QList<QJsonObject> gets = logged("/thumb/CAM0001.jpeg");
   ASSERT_EQ(gets.size(), 1);
@@ -120,7 +120,7 @@ TEST_P(CameraWorldThumbnail, ChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(
       startWorld({"--camera", QStringLiteral("CAM0001:Door:0:k:%1").arg(c.cameraSwitch)}));
   // A picture the tile had before.
-  const QString file = thumbnailFile(window_, "Door");
+  const QString file = thumbnailFile(userFolder(), "Door");
   QDir().mkpath(QFileInfo(file).absolutePath());
   QImage old(64, 36, QImage::Format_RGB32);
   old.fill(Qt::magenta);
@@ -164,9 +164,9 @@ TEST_F(CameraWorld, APaddedPictureAtTheCapIsStoredWhole) {
   oneWindowDevice* camera = addCamera(kCam);
   camera->send_fetchInfo_instruct();
   ASSERT_TRUE(waitForRecords(kCam));
-  const QString file = thumbnailFile(window_, "Door");
+  const QString file = thumbnailFile(userFolder(), "Door");
   ASSERT_TRUE(waitUntil([&] { return QFile::exists(file); }, 60000));
-  const QByteArray served = fetch(window_->device->fetchInfosList.last()->snapshotUrl);
+  const QByteArray served = fetch(window_->records->fetchInfosList.last()->snapshotUrl);
   ASSERT_EQ(served.size(), 16 * 1024 * 1024);
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

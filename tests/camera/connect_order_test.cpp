@@ -1,8 +1,8 @@
 // Which camera's connect goes first when every connect turn is taken by
 // cameras that keep failing, as in an account that lists many cameras that
 // never answer: the camera the user clicked, a camera that was Online and
-// lost its link, the time in the authentication block of a camera that
-// waited its turn, and a sign-out with a queue.
+// lost its link, and the time in the authentication block of a camera that
+// waited its turn. (A sign-out with a queue: tests/lists.)
 #include <QDateTime>
 
 #include <algorithm>
@@ -143,23 +143,6 @@ TEST_F(ConnectOrder, TheAuthenticationTimeIsTheCallsNotTheAsks) {
   ASSERT_EQ(c.auth.size(), 32u);
   const qint64 t = qint64(c.auth[16]) | qint64(c.auth[17]) << 8 | qint64(c.auth[18]) << 16 | qint64(c.auth[19]) << 24;
   EXPECT_GE(t, (asked + 2) & 0x7FFFFFFF) << "the time of the ask, not of the call";
-}
-
-// A sign-out closes the connects before it ends the links: no camera of the
-// queue is connected, and each attempt that ran is ended.
-TEST_F(ConnectOrder, ASignOutWithAQueueStartsNoConnect) {
-  ASSERT_NO_FATAL_FAILURE(fillTurnsWithRetries(5));
-  const size_t before = connects();
-  window_->user_singout_Handler();
-  EXPECT_EQ(connects(), before) << "a connect started during the sign-out";
-  EXPECT_EQ(oneWindowDevice::connects().runningCount() + oneWindowDevice::connects().waitingCount(), 0);
-  for (oneWindowDevice* c : dead_) c->P2P_connect_ahead_Thread_timer_Handler();  // a late tick
-  deliver();
-  EXPECT_EQ(connects(), before);
-  std::vector<std::string> ended = disconnected();
-  for (int i = 0; i < ConnectRunner::kAtOnce; ++i)
-    EXPECT_NE(std::find(ended.begin(), ended.end(), dead_[size_t(i)]->deviceId.toStdString()), ended.end())
-        << dead_[size_t(i)]->deviceId.toStdString() << ": its attempt was not ended";
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // How the device link's callbacks reach the cameras: APP_init as the
 // library keeps it, frames routed by device id from the link's own
 // thread, frames for no camera dropped, and the start of a play (the first
-// frame) brought to the GUI thread.
-#include <QGridLayout>
-
+// frame) brought to the GUI thread, where the camera asks the window to
+// show its play view (or, for a group, asks nothing).
 #include "av_frame_bytes.h"
 #include "camera_fixture.h"
 
@@ -97,12 +96,9 @@ TEST_F(CameraTest, FirstFrameOfASingleViewPlayShowsThePlayViewInThePlayArea) {
   EXPECT_EQ(camera->videoTimer.interval(), 35);  // 1000 / (25 + 3)
   EXPECT_EQ(camera->sdlRenderWnd, &camera->ownPlayView().renderWnd);
   EXPECT_EQ(camera->ownPlayView().renderWnd.m_pDevice, camera);
-  int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
-  const int index = window_->centralGrid->indexOf(&camera->ownPlayView());
-  ASSERT_GE(index, 0);
-  window_->centralGrid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-  EXPECT_EQ(row, 0);
-  EXPECT_EQ(column, 2);
+  const auto shown = window_->asked("showInPlayArea");
+  ASSERT_EQ(shown.size(), 1u) << "the play view was not asked into the play area once";
+  EXPECT_EQ(shown[0].object, &camera->ownPlayView());
   EXPECT_FALSE(camera->ownPlayView().isHidden());
   EXPECT_FALSE(camera->gifLabel.isHidden());  // connecting animation until the picture shows
 
@@ -124,7 +120,7 @@ TEST_F(CameraTest, FirstFrameOfAGroupPlayStartsTheTickOnTheGroupsTarget) {
   ASSERT_TRUE(waitUntil([&] { return camera->videoTimer.isActive(); }));
   EXPECT_EQ(camera->videoTimer.interval(), 55);
   EXPECT_EQ(camera->sdlRenderWnd, &cell);
-  EXPECT_EQ(window_->centralGrid->indexOf(&camera->ownPlayView()), -1);
+  EXPECT_EQ(window_->count("showInPlayArea"), 0);
   EXPECT_TRUE(camera->gifLabel.isHidden());
   camera->video_stop_play();
   camera->setRenderTarget(nullptr);
@@ -142,7 +138,7 @@ TEST_F(CameraTest, ATickStartArrivingAfterTheStopOrTheSignOutStartsNothing) {
   camera->avideo_stop_play();
   QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(camera->videoTimer.isActive());
-  EXPECT_EQ(window_->centralGrid->indexOf(&camera->ownPlayView()), -1);
+  EXPECT_EQ(window_->count("showInPlayArea"), 0);
 
   camera->avideo_start_play();
   fake_tessan::postAvFrame("CAMA", h264Frame());
@@ -150,7 +146,7 @@ TEST_F(CameraTest, ATickStartArrivingAfterTheStopOrTheSignOutStartsNothing) {
   window_->playState = E_MAINWINDOW_NOT_PLAYING;  // signed out meanwhile
   QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(camera->videoTimer.isActive());
-  EXPECT_EQ(window_->centralGrid->indexOf(&camera->ownPlayView()), -1);
+  EXPECT_EQ(window_->count("showInPlayArea"), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "adapter_hardWare/AdapterHardware.h"
 #include "camera_fixture.h"
+#include "util_class/app_paths.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool near(QColor a, QColor b) {
 
 TEST_F(CameraTest, TileShowsTheDefaultPictureNameAndInitialBadge) {
   oneWindowDevice* camera = addCamera("CAM1", QStringLiteral("Front door"));
-  const QImage shipped(window_->picturePath("ic_device_default.png"));
+  const QImage shipped(app_paths::picture(QStringLiteral("ic_device_default.png")));
   ASSERT_FALSE(shipped.isNull());
   const QImage expected = shipped.scaled(adapterHardware.sx(392), adapterHardware.sy(176),
                                          Qt::IgnoreAspectRatio, Qt::FastTransformation);
@@ -39,7 +40,7 @@ TEST_F(CameraTest, TileShowsTheDefaultPictureNameAndInitialBadge) {
 }
 
 TEST_F(CameraTest, TileShowsTheCachedThumbnailAndReloadsItWhenAsked) {
-  const QString file = window_->userName_private_dir + "device_picture/Door.jpeg";
+  const QString file = userFolder() + "device_picture/Door.jpeg";
   writePicture(file, QColor(200, 30, 30));
   oneWindowDevice* camera = addCamera("CAM1", QStringLiteral("Door"));
   EXPECT_TRUE(near(camera->pictureImage.pixelColor(10, 10), QColor(200, 30, 30)));
@@ -51,11 +52,11 @@ TEST_F(CameraTest, TileShowsTheCachedThumbnailAndReloadsItWhenAsked) {
   EXPECT_EQ(camera->pictureImage.size(), QSize(adapterHardware.sx(392), adapterHardware.sy(176)));
 
   // A camera no longer in the list does not refresh.
-  window_->oneWindowDevice_list.removeAll(camera);
+  window_->cameras.removeAll(camera);
   writePicture(file, QColor(30, 200, 30));
   camera->update_device_picture();
   EXPECT_TRUE(near(camera->pictureImage.pixelColor(10, 10), QColor(30, 30, 200)));
-  window_->oneWindowDevice_list.append(camera);
+  window_->cameras.append(camera);
 }
 
 TEST_F(CameraTest, NotPlayingAnyMoreHidesTheAnimation) {

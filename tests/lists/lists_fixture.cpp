@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include "device/OneWindowDevice.h"
 #include "group_file_rows.h"
 #include "sql/group_file.h"
 
@@ -14,7 +15,12 @@ namespace liststest {
 void PrintTo(const Sent& s, std::ostream* os) { *os << s.sn << ":" << s.msgType; }
 
 void ListsTest::SetUp() {
-  CameraTest::SetUp();
+  CameraLinkTest::SetUp();
+  window_ = new MainWindow(nullptr);
+  mainwindow = window_;
+  window_->userName_private_dir = userFolder();
+  device_ = std::make_unique<Device>();
+  window_->device = device_.get();
   captureLog();
   // What the sign-in dialog makes: the user's folder and its group table.
   ASSERT_TRUE(QDir().mkpath(window_->userName_private_dir));
@@ -24,7 +30,14 @@ void ListsTest::SetUp() {
 void ListsTest::TearDown() {
   // Groups deleted with their delete button go once the event loop runs.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  CameraTest::TearDown();
+  EXPECT_TRUE(fake_tessan::flush());
+  QCoreApplication::sendPostedEvents();
+  window_->device = nullptr;
+  device_.reset();
+  delete window_;  // its cameras and groups with it
+  window_ = nullptr;
+  mainwindow = nullptr;
+  CameraLinkTest::TearDown();
 }
 
 void ListsTest::listDevices(std::initializer_list<Listed> entries) {

@@ -1,9 +1,10 @@
 // Test fixture for the main window's lists against the fake device link
-// (offscreen), on top of the camera tests' fixture (main window, scratch
-// data folder, fake device link, log capture): the user's folder with its
-// group.dat, the device list of the next build, the list built through the
-// main window's own signal, and the requests the cameras sent as the fake
-// recorded them. The main window removes its cameras and groups when it goes.
+// (offscreen), on top of what the camera tests share (scratch data folder,
+// fake device link, log capture): the main window, the user's folder with
+// its group.dat, the device list of the next build, the list built through
+// the main window's own signal, and the requests the cameras sent as the
+// fake recorded them. The main window removes its cameras and groups when
+// it goes.
 #pragma once
 
 #include <QAbstractButton>
@@ -13,7 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "camera_fixture.h"
+#include "camera_link_fixture.h"
+#include "device/OneWindowDevice.h"
+#include "http_command/device_container.h"
+#include "mainwindow.h"
 #include "device/QuadWindowDevice.h"
 #include "device_listing.h"
 
@@ -33,7 +37,7 @@ struct Sent {
 };
 void PrintTo(const Sent& s, std::ostream* os);
 
-class ListsTest : public CameraTest {
+class ListsTest : public CameraLinkTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -66,6 +70,9 @@ class ListsTest : public CameraTest {
   static bool showsIcon(const QAbstractButton& button, const char* name);
   // The requests of `all` with one of these message types.
   static std::vector<Sent> only(const std::vector<Sent>& all, std::initializer_list<int> types);
+
+  MainWindow* window_ = nullptr;
+  std::unique_ptr<Device> device_;
 };
 
 }  // namespace liststest

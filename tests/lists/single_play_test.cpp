@@ -81,7 +81,12 @@ TEST_F(SinglePlay, AnOfflineCameraWaitsInItsViewAndStartsOnceOnline) {
   EXPECT_TRUE(camera("C")->playWaiting());
   EXPECT_TRUE(playIconShowsStop("C"));
   WholeRenderWindow& view = camera("C")->ownPlayView();
-  EXPECT_GE(window_->centralGrid->indexOf(&view), 0) << "the view is in the play area";
+  const int index = window_->centralGrid->indexOf(&view);
+  ASSERT_GE(index, 0) << "the view is in the play area";
+  int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+  window_->centralGrid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+  EXPECT_EQ(row, 0);
+  EXPECT_EQ(column, 2);
   EXPECT_FALSE(view.isHidden());
   EXPECT_FALSE(view.labLinkState.isHidden());
   EXPECT_EQ(view.labLinkState.text(), camera("C")->stateLabel.text());
