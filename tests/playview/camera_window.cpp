@@ -9,18 +9,16 @@ namespace playviewtest {
 
 CameraWindow::CameraWindow(const QString& deviceId) {
   fake_tessan::reset();
-  window = std::make_unique<MainWindow>();
-  mainwindow = window.get();
+  window = std::make_unique<testsupport::FakeShell>();
   camera = new oneWindowDevice(deviceId, QStringLiteral("Door"), 1);
-  window->oneWindowDevice_list.append(camera);
+  window->cameras.append(camera);
   window->playState = E_MAINWINDOW_ONEWINDOW_PLAYING;
 }
 
 CameraWindow::~CameraWindow() {
   dropToasts();
-  window->oneWindowDevice_list.removeAll(camera);
+  window->cameras.removeAll(camera);
   delete camera;
-  mainwindow = nullptr;
   window.reset();
   fake_tessan::reset();
 }
@@ -33,7 +31,7 @@ bool CameraWindow::online() {
 
 std::unique_ptr<pipelinetest::Feeder> CameraWindow::playWithFrames(const QString& userDir,
                                                                    std::atomic<qint64>* now) {
-  window->userName_private_dir = userDir;
+  window->folders.userFolder = userDir;
   camera->setClock([now] { return now->load(); });
   EXPECT_TRUE(online());
   camera->set_avideoParam(640, 360, 25, 2048, 1, 0, 8000, 16, 1);

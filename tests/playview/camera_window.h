@@ -1,6 +1,7 @@
-// A main window (the global `mainwindow`) with one camera on the fake
-// device link: the camera in its list, playState single-camera. The fake is
-// reset first; online() reports the camera Online through it.
+// A window of the test's own (testsupport::FakeShell) with one camera on
+// the fake device link: the camera in its list, playState single-camera.
+// The fake link is reset first; online() reports the camera Online through
+// it.
 #pragma once
 
 #include <QString>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "device/OneWindowDevice.h"
-#include "mainwindow.h"
+#include "fake_shell.h"
 #include "media_feed.h"
 
 namespace playviewtest {
@@ -35,8 +36,8 @@ class CameraWindow {
   std::unique_ptr<pipelinetest::Feeder> playWithFrames(const QString& userDir,
                                                        std::atomic<qint64>* now);
 
-  std::unique_ptr<MainWindow> window;
-  oneWindowDevice* camera = nullptr;  // in window->oneWindowDevice_list
+  std::unique_ptr<testsupport::FakeShell> window;
+  oneWindowDevice* camera = nullptr;  // in window->cameras
   WholeRenderWindow& view() { return camera->ownPlayView(); }
 };
 

@@ -103,7 +103,7 @@ TEST_F(PlayViewFiles, StartWithAFileStillOpenFinishesItFirst) {
 // not clear the new one's flag (its file would stay open and unfinished).
 TEST_F(PlayViewFiles, StaleRecordEndReportKeepsTheRecordingGoing) {
   ASSERT_NO_FATAL_FAILURE(startRecording());
-  w.window->device_change_record_picture_state_Handler("CAM1", false);
+  w.window->notifyRecordState("CAM1", false);
   EXPECT_TRUE(camera->isRecording.load());
   EXPECT_FALSE(view.labRecordTime.isHidden());
   EXPECT_TRUE(view.recordTimeTimer.isActive());

@@ -1,5 +1,5 @@
 // A camera's own play view against the simulated camera, over the real
-// transport and device link, in the main window on a private X server at
+// transport and device link, in the play area of a window of its own on a private X server at
 // 3840 x 2160: the quality change round trip (270/271) and the picture size
 // it brings, the PTZ pad driven by the real pointer (272/273 seen by the
 // camera), snapshot and record buttons on the live stream (libjpeg,
@@ -38,7 +38,7 @@
 #include "libjpeg_reference.h"
 #include "log_capture.h"
 #include "manual_animation_driver.h"
-#include "mainwindow.h"
+#include "fake_shell.h"
 #include "media_assets.h"
 #include "netns_test.h"
 #include "playview_support.h"
@@ -106,18 +106,19 @@ class LiveView : public ::testing::Test {
         << error;
     ASSERT_TRUE(cameraSays("listening 1", 180000)) << "the camera did not start";
 
-    window_ = new MainWindow(nullptr);
-    mainwindow = window_;
-    window_->userName_private_dir = dir_ + "/user/";
+    window_ = std::make_unique<testsupport::FakeShell>();
+    window_->folders.userFolder = dir_ + "/user/";
     device_.fetchInfosList.append(fetchInfos());
-    window_->device = &device_;
+    window_->records = &device_;
     camera = new oneWindowDevice(QString::fromLatin1(kId), QStringLiteral("Door"), 1);
-    window_->oneWindowDevice_list.append(camera);
+    window_->cameras.append(camera);
     camera->capability_init();
     ASSERT_TRUE(camera->ownPlayView().renderWnd.ptzWindow_exist());
     window_->playState = E_MAINWINDOW_ONEWINDOW_PLAYING;
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 60000));
+    QWidget* playArea = window_->playArea();
+    playArea->resize(1760, 990);
+    playArea->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(playArea, 60000));
 
     ASSERT_EQ(camera->P2P_connect(), 0);
     camera->P2P_connect_ahead_Thread_timer_start();  // tries again every 5 s
@@ -136,15 +137,11 @@ class LiveView : public ::testing::Test {
   void TearDown() override {
     if (camera) {
       if (camera->get_isPlaying()) camera->avideo_stop_play();
-      window_->oneWindowDevice_list.removeAll(camera);
+      window_->cameras.removeAll(camera);
       delete camera;
     }
     dropToasts();
-    if (window_) {
-      window_->device = nullptr;
-      delete window_;
-    }
-    mainwindow = nullptr;
+    window_.reset();
     APP_uninit();  // no library thread outlives the test
     cameraProcess_.stop();
     qunsetenv("CAMVIEWER_DATA_DIR");
@@ -193,7 +190,7 @@ class LiveView : public ::testing::Test {
     return libjpeg_reference::decode(media_assets::readFile(newest.toStdString()));
   }
 
-  // The screen around the main window and the pad.
+  // The screen around the play area and the pad.
   QImage screenshot(const std::string& file) {
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1920, 1080).toImage();
     shot.save(QString::fromStdString(testsupport::artifactsDir("playview_live") + "/" + file));
@@ -209,7 +206,7 @@ class LiveView : public ::testing::Test {
   testworld::ChildProcess cameraProcess_;
   std::set<std::string> cameraLines_;
   std::vector<std::string> cameraEvents_;
-  MainWindow* window_ = nullptr;
+  std::unique_ptr<testsupport::FakeShell> window_;
   Device device_;
 
  protected:

@@ -54,9 +54,9 @@ class RecordOutcome : public PlayingCamera {
   }
   // The save folders as the settings dialog leaves them for a chosen folder.
   void chooseFolder(const QString& root) {
-    w.window->rootSavePath = root;
-    w.window->pictureSavePath = root + "/Photo";
-    w.window->videoSavePath = root + "/Video";
+    w.window->folders.root = root;
+    w.window->folders.picture = root + "/Photo";
+    w.window->folders.video = root + "/Video";
   }
   bool showsIcon(const QPushButton& b, const char* name) {
     return iconImage(b.icon()) == programIconImage(QString::fromLatin1(name));
@@ -124,7 +124,7 @@ TEST_F(RecordOutcomeOnASmallDisk, ADiskThatFillsUpEndsTheRecordingAndSaysSo) {
       EXPECT_TRUE(line.contains("No space left on device")) << line.toStdString();
     }
   }
-  pumpFor(100);  // the record thread's end reaches the main window
+  pumpFor(100);  // the record thread's end reaches the window
   expectRecordIdle();
   EXPECT_EQ(camera->mp4Writer, nullptr);
   const media_assets::CommandResult probe = media_assets::run(

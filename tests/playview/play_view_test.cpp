@@ -1,5 +1,5 @@
 // A camera's own play view on the offscreen platform: the camera object on
-// the fake device link (its requests recorded), the main window's icon
+// the fake device link (its requests recorded), the window's icon
 // slots, real timers. No pictures arrive here: snapshot and record without
 // a stream must say they failed.
 #include <gtest/gtest.h>
@@ -237,15 +237,15 @@ TEST_F(PlayView, IconSlotSetsTheCamerasOwnButtons) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.type);
-    w.window->oneWindow_playWindow_icon_change_Handler("CAM1", r.type, true);
+    w.window->setPlayViewIcon("CAM1", r.type, true);
     EXPECT_TRUE(showsIcon(*r.button, r.on));
-    w.window->oneWindow_playWindow_icon_change_Handler("OTHER", r.type, false);
+    w.window->setPlayViewIcon("OTHER", r.type, false);
     EXPECT_TRUE(showsIcon(*r.button, r.on)) << "another camera's report";
-    w.window->oneWindow_playWindow_icon_change_Handler("CAM1", r.type, false);
+    w.window->setPlayViewIcon("CAM1", r.type, false);
     EXPECT_TRUE(showsIcon(*r.button, r.off));
   }
   for (int type : {1, 6, 7}) {
-    w.window->oneWindow_playWindow_icon_change_Handler("CAM1", type, true);
+    w.window->setPlayViewIcon("CAM1", type, true);
     EXPECT_TRUE(showsIcon(view.maxButton, "ic_full_screen_dark.png")) << type;
   }
 }
@@ -254,7 +254,7 @@ TEST_F(PlayView, IconSlotSetsTheCamerasOwnButtons) {
 // recording): the badge and the icon show what the camera really does, and
 // a hidden badge stops counting and starts from 0 again.
 TEST_F(PlayView, RecordIconShowsWhatTheCameraDoes) {
-  w.window->oneWindow_playWindow_icon_change_Handler("CAM1", E_ICON_RECORD, true);
+  w.window->setPlayViewIcon("CAM1", E_ICON_RECORD, true);
   EXPECT_FALSE(camera->isRecording.load()) << "a report opens no file";
   EXPECT_TRUE(view.labRecordTime.isHidden());
   EXPECT_TRUE(showsIcon(view.recordButton, "ic_record_dark.png"));
@@ -263,7 +263,7 @@ TEST_F(PlayView, RecordIconShowsWhatTheCameraDoes) {
   view.recordTimeTimer.start(1000);
   for (int i = 0; i < 75; ++i) view.update_labRecordTime_timer_Hanlder();
   EXPECT_EQ(view.labRecordTime.text(), "00:01:15");
-  w.window->device_change_record_picture_state_Handler("CAM1", false);
+  w.window->notifyRecordState("CAM1", false);
   EXPECT_TRUE(view.labRecordTime.isHidden());
   EXPECT_EQ(view.labRecordTime.text(), "00:00:00");
   EXPECT_EQ(view.recordSeconds, 0);
@@ -307,7 +307,7 @@ TEST_F(PlayView, GroupIconsGoToTheMembersCell) {
 }
 
 TEST_F(PlayView, GroupSlotWithoutGroupsChangesNothing) {
-  w.window->quadWindow_playWindow_icon_change_Handler("G", "CAM1", E_ICON_PLAY, true);
+  w.window->setGroupPlayViewIcon("G", "CAM1", E_ICON_PLAY, true);
   EXPECT_TRUE(showsIcon(view.playButton, "ic_play_dark.png"));
 }
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "mainwindow.h"
+#include "util_class/app_paths.h"
 #include "view/CToast.h"
 
 namespace playviewtest {
@@ -113,7 +113,7 @@ void PadClock::forgetStopped() {
 QImage iconImage(const QIcon& icon) { return icon.pixmap(QSize(38, 38)).toImage(); }
 
 QImage programIconImage(const QString& name) {
-  const QImage image = iconImage(QIcon(mainwindow->picturePath(name)));
+  const QImage image = iconImage(QIcon(app_paths::picture(name)));
   EXPECT_FALSE(image.isNull()) << "no program picture " << name.toStdString();
   return image;
 }

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "adapter_hardWare/AdapterHardware.h"
-#include "mainwindow.h"
+#include "fake_shell.h"
+#include "util_class/app_paths.h"
 #include "playview_support.h"
 #include "view/PTZcontrolWindow.h"
 
@@ -57,11 +58,8 @@ class PtzPad : public ::testing::Test {
     pad_.show();
     pad_.clock = &clock_;
   }
-  void TearDown() override { mainwindow = nullptr; }
-
-  MainWindow window_;
-  // The pad takes its pictures from the main window when it is built.
-  const bool bound_ = (mainwindow = &window_, true);
+  // The window the pad asks what the play area shows (nothing plays).
+  testsupport::FakeShell window_;
   RecordingPad pad_;
   PadClock clock_{pad_};
 };
@@ -142,7 +140,7 @@ TEST_F(PtzPad, KeyTimelineTable) {
 TEST_F(PtzPad, PressedKeyShowsItsOwnPadPicture) {
   const QSize size = pad_.size();
   const auto picture = [&](const char* name) {
-    return QImage(window_.picturePath(QString::fromLatin1(name)))
+    return QImage(app_paths::picture(QString::fromLatin1(name)))
         .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
         .convertToFormat(QImage::Format_ARGB32);
   };

@@ -3,12 +3,12 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 
 #include "device/OneWindowDevice.h"
+#include "event/play_view_icons.h"
 #include "sql/group_file.h"
 
 namespace testsupport {
@@ -48,15 +48,12 @@ void FakeShell::note(Asked a) {
   asked_.push_back(std::move(a));
 }
 
-void FakeShell::toCamera(const QString& deviceId, void (*call)(oneWindowDevice*, int), int value) {
-  if (!routeToCameras) return;
-  const auto deliver = [this, deviceId, call, value] {
-    if (oneWindowDevice* camera = find_oneWindowDevice(cameras, deviceId)) call(camera, value);
-  };
+void FakeShell::route(std::function<void()> call) {
+  if (!routeToViews) return;
   if (QThread::currentThread() == context_.thread())
-    deliver();
+    call();
   else
-    QMetaObject::invokeMethod(&context_, deliver, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&context_, std::move(call), Qt::QueuedConnection);
 }
 
 void FakeShell::setSaveFolders(const SaveFolders& f) {
@@ -67,7 +64,7 @@ void FakeShell::setSaveFolders(const SaveFolders& f) {
 QWidget* FakeShell::playArea() {
   if (!playArea_) {
     playArea_ = std::make_unique<QWidget>();
-    new QVBoxLayout(playArea_.get());
+    grid_ = new QGridLayout(playArea_.get());
   }
   return playArea_.get();
 }
@@ -76,17 +73,19 @@ void FakeShell::showInPlayArea(QWidget* view) {
   Asked a(QStringLiteral("showInPlayArea"));
   a.object = view;
   note(a);
-  QLayout* layout = playArea()->layout();
-  if (view && layout->indexOf(view) < 0) layout->addWidget(view);
+  playArea();
+  route([this, view] { area_.show(view); });
 }
 
 void FakeShell::setPlayViewIcon(const QString& deviceId, int iconType, bool state) {
   note(Asked(QStringLiteral("setPlayViewIcon"), deviceId, QString(), iconType, state));
+  route([this, deviceId, iconType, state] { area_.setCameraIcon(deviceId, iconType, state); });
 }
 
 void FakeShell::setGroupPlayViewIcon(const QString& groupName, const QString& deviceId, int iconType,
                                      bool state) {
   note(Asked(QStringLiteral("setGroupPlayViewIcon"), deviceId, groupName, iconType, state));
+  route([this, groupName, deviceId, iconType, state] { area_.setGroupIcon(groupName, deviceId, iconType, state); });
 }
 
 void FakeShell::playGroupCamera(const QString& groupName, const QString& deviceId) {
@@ -103,20 +102,31 @@ void FakeShell::groupCreateAdd(QuadWindowDevice_local_file_node& row, QList<QStr
 
 void FakeShell::notifyCameraState(const QString& deviceId, int state) {
   note(Asked(QStringLiteral("notifyCameraState"), deviceId, QString(), state));
-  toCamera(deviceId, [](oneWindowDevice* camera, int s) { camera->update_p2pState(s); }, state);
+  route([this, deviceId, state] {
+    if (oneWindowDevice* camera = find_oneWindowDevice(cameras, deviceId)) camera->update_p2pState(state);
+  });
 }
 
 void FakeShell::notifyStopPlay(const QString& deviceId) {
   note(Asked(QStringLiteral("notifyStopPlay"), deviceId));
-  toCamera(deviceId, [](oneWindowDevice* camera, int) { camera->avideo_stop_play(); }, 0);
+  route([this, deviceId] {
+    oneWindowDevice* camera = find_oneWindowDevice(cameras, deviceId);
+    if (!camera) return;
+    camera->avideo_stop_play();
+    area_.setCameraIcon(deviceId, E_ICON_PLAY, false);
+  });
 }
 
 void FakeShell::notifyRecordState(const QString& deviceId, bool recording) {
   note(Asked(QStringLiteral("notifyRecordState"), deviceId, QString(), 0, recording));
+  route([this, deviceId, recording] {
+    if (find_oneWindowDevice(cameras, deviceId)) area_.setCameraIcon(deviceId, E_ICON_RECORD, recording);
+  });
 }
 
 void FakeShell::notifyGroupIcon(const QString& groupName, const QString& deviceId, int iconType, bool state) {
   note(Asked(QStringLiteral("notifyGroupIcon"), deviceId, groupName, iconType, state));
+  route([this, groupName, deviceId, iconType, state] { area_.setGroupIcon(groupName, deviceId, iconType, state); });
 }
 
 void FakeShell::notifyGroupDeleted(const QString& groupName) {

@@ -9,31 +9,36 @@
 //   ...
 //   EXPECT_EQ(window.count("showInPlayArea"), 1);
 //
-// Like the main window's play area, the fake's own (playArea(), a plain
-// widget, not shown unless a test shows it) takes the views it is asked to
-// show, so a view has a place to be drawn in.
-//
-// The camera's own code relies on two things the main window does with its
-// notices, and the fake does them too (as the window's queued signals do:
-// on the GUI thread, at once when asked there): a camera's connection report
-// goes back to that camera (update_p2pState), and a stop of its play stops
-// it (avideo_stop_play). `routeToCameras = false` records only.
+// What the main window does with a change or notice that the camera's and
+// the views' own code then rely on, the fake does too, with the window's
+// own play area (event/play_area.h) over the fake's fields, on the GUI
+// thread as the window's queued signals do it (at once when asked there):
+//   showInPlayArea          the view goes into the play area's grid
+//                           (playArea(), a plain widget a test may show);
+//   setPlayViewIcon, notifyRecordState, notifyStopPlay, setGroupPlayViewIcon,
+//   notifyGroupIcon         the buttons of the camera's view or group cell;
+//   notifyCameraState       back to the camera (update_p2pState);
+//   notifyStopPlay          the camera's play stops (avideo_stop_play).
+// `routeToViews = false` records only.
 //
 // Threads: the notices may come from any thread (the record has its lock);
 // everything else is for the GUI thread.
 #pragma once
 
+#include <QGridLayout>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "event/play_area.h"
 #include "event/play_state.h"
 #include "event/shell.h"
 
@@ -66,6 +71,7 @@ class FakeShell : public Shell {
   int playState = E_MAINWINDOW_NOT_PLAYING;
   SaveFolders folders;  // also what setSaveFolders keeps
   QList<oneWindowDevice*> cameras;
+  QList<QuadWindowDevice*> groups;
   Device* records = nullptr;
   const App_config* appConfig = nullptr;
   CloudClient* cloud = nullptr;
@@ -73,9 +79,9 @@ class FakeShell : public Shell {
   QString title;
   QList<GroupCamera> groupCameras;
   QStringList groupNames;
-  bool routeToCameras = true;
+  bool routeToViews = true;
 
-  // The widget the views asked into the play area are laid into.
+  // The widget whose grid the views asked into the play area go into.
   QWidget* playArea();
 
   // ---- what it was asked ----
@@ -112,14 +118,16 @@ class FakeShell : public Shell {
 
  private:
   void note(Asked a);
-  // `call` for the camera `deviceId` on the GUI thread (at once when this
-  // is it), while the fake lives.
-  void toCamera(const QString& deviceId, void (*call)(oneWindowDevice*, int), int value);
+  // `route` on the GUI thread (at once when this is it), while the fake
+  // lives and routes at all.
+  void route(std::function<void()> call);
 
   mutable std::mutex mutex_;
   std::vector<Asked> asked_;
   QObject context_;  // queued calls die with the fake
   std::unique_ptr<QWidget> playArea_;
+  QGridLayout* grid_ = nullptr;  // playArea_'s, once made
+  PlayArea area_{playState, grid_, cameras, groups};
   ShellOverride override_;
 };
 
