@@ -8,7 +8,8 @@
 //     to the competitor's start);
 //   - receive-to-present p50/p99 and pictures presented per second, from
 //     the program's present log (CAMVIEWER_PRESENT_LOG), quiet and while a
-//     CPU competitor runs (one busy process pinned to each core);
+//     CPU competitor runs (one busy process pinned to each core this bench
+//     may run on, sched_getaffinity);
 //   - the client's cores by kind of thread (decode, GUI, render, transport,
 //     other) and its GUI thread's wake-ups per second, over the quiet part;
 //   - RSS at 10 s and at 60 s, and the time from the click until every
@@ -25,6 +26,7 @@
 //   live: 4 cameras, client+X/limit R, /ffplay F, presented N pictures/s per
 //   camera, p99 P ms, p99 with competitor Q ms, RSS M MiB, first picture S s
 // (n/a for a figure that could not be measured).
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,12 +72,23 @@ std::vector<std::string> worldArguments() {
   return a;
 }
 
-// One busy process per core, each pinned to its core, for `seconds`.
-std::vector<std::thread> startCompetitor(int seconds) {
+// The cores this process may run on (its CPU set, which the program and
+// the world inherit), not every core of the machine.
+std::vector<int> allowedCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cores;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cores;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) cores.push_back(c);
+  return cores;
+}
+
+// One busy process per core of `cores`, each pinned to its core, for `seconds`.
+std::vector<std::thread> startCompetitor(const std::vector<int>& cores, int seconds) {
   std::vector<std::thread> busy;
   if (seconds <= 0) return busy;  // none asked for (timeout 0 would never end it)
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  for (long c = 0; c < cores; ++c)
+  for (int c : cores)
     busy.emplace_back([c, seconds] {
       livebench::childCpu({"timeout", "-k", "2", std::to_string(seconds), "taskset", "-c", std::to_string(c), "sh",
                            "-c", "while :; do :; done"});
@@ -253,7 +266,8 @@ int main(int argc, char** argv) {
   sleepUntil(competitorAt);
   const double cpuQ = livebench::processCpuSeconds(program), xQ = cpuOf(xServer), tQ = nowMs();
   const livebench::ThreadCpuSample threadsQ = livebench::sampleThreadCpu(program);
-  std::vector<std::thread> busy = startCompetitor(o.competitorSeconds);
+  const std::vector<int> cores = allowedCores();
+  std::vector<std::thread> busy = startCompetitor(cores, o.competitorSeconds);
   sleepUntil(1000.0 * o.seconds);
   const double rss60 = livebench::processRssMb(program), tEnd = nowMs();
   for (std::thread& t : busy) t.join();
@@ -283,9 +297,10 @@ int main(int argc, char** argv) {
   std::printf("quiet: presented %s pictures/s per camera, skipped %d, receive->present p50 %s ms p99 %s ms\n",
               figure(perCamera, 1).c_str(), quiet.skipped, figure(p50, 1).c_str(),
               figure(p99, 1).c_str());
-  std::printf("with competitor (%ld busy processes, one pinned to each core): skipped %d, presented %zu, "
-              "receive->present p50 %s ms p99 %s ms\n",
-              sysconf(_SC_NPROCESSORS_ONLN), loaded.skipped, loaded.delays.size(), figure(p50c, 1).c_str(),
+  std::printf("with competitor (%zu busy processes, one pinned to each core of the bench's %zu of %ld): skipped %d, "
+              "presented %zu, receive->present p50 %s ms p99 %s ms\n",
+              busy.size(), cores.size(), sysconf(_SC_NPROCESSORS_ONLN),
+              loaded.skipped, loaded.delays.size(), figure(p50c, 1).c_str(),
               figure(p99c, 1).c_str());
 
   // The cell's picture size as the program shows it (16:9 in the cell).
