@@ -95,7 +95,6 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
 
 namespace {
 
-using rendershots::isBlack;
 using rendershots::isRed;
 using rendershots::twoColourPicture;
 
@@ -229,6 +228,15 @@ int countMagenta(const QImage& shot) {
   return n;
 }
 
+// Pixels outside `r` (in the bars) that are not exactly black.
+int countNotBlackOutside(const QImage& shot, const QRect& r) {
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      n += !r.contains(x, y) && shot.pixel(x, y) != qRgb(0, 0, 0) ? 1 : 0;
+  return n;
+}
+
 // Runs the steps with the renderer SDL_RENDER_DRIVER names (empty: the one
 // the widget picks itself, SDL's software renderer here); before the first
 // present of each step the back buffer is magenta.
@@ -263,12 +271,7 @@ void expectNoOldPixelsInTheBars(const char* driver, const char* expectRenderer) 
       ASSERT_EQ(shot.size(), size);
       ASSERT_EQ(countMagenta(shot), 0) << "old pixels stayed in the bars";
       rendershots::expectLetterbox(shot, r, what);
-      // The bars' corners, black.
-      for (const QPoint& p : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1)}) {
-        if (!r.contains(p)) {
-          EXPECT_TRUE(isBlack(shot.pixelColor(p))) << p.x() << "," << p.y();
-        }
-      }
+      EXPECT_EQ(countNotBlackOutside(shot, r), 0) << "pixels of the bars that are not black";
     }
     ++step;
   }
