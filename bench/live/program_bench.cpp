@@ -8,23 +8,30 @@
 //     to the competitor's start);
 //   - receive-to-present p50/p99 and pictures presented per second, from
 //     the program's present log (CAMVIEWER_PRESENT_LOG), quiet and while a
-//     CPU competitor runs (one busy process pinned to each core);
+//     CPU competitor runs (one busy process pinned to each core this bench
+//     may run on, sched_getaffinity);
 //   - the client's cores by kind of thread (decode, GUI, render, transport,
 //     other) and its GUI thread's wake-ups per second, over the quiet part;
 //   - RSS at 10 s and at 60 s, and the time from the click until every
 //     cell has shown a picture.
 // Then, on the same X server with the program gone, the baselines on the
 // same stream: 4 x `ffmpeg -threads 1` decode + one swscale pass to the
-// cell size (CPU per second of stream), and four ffplay windows of the cell
-// size (their CPU plus the X server's). The limit is the first plus the X
-// server's part of the second. Every child runs under `timeout -k`, the
-// program too.
+// cell size (CPU per second of stream), once in batch (as fast as it goes)
+// and once paced at the stream's rate (`-re`: a live client decodes so,
+// which costs about a fifth more CPU per picture here), and four ffplay
+// windows of the cell size (their CPU plus the X server's). The batch limit
+// is the batch decode plus the X server's part of the ffplays, the paced
+// limit the same with the paced decode; the target is client+X at most
+// 1.25 x the paced limit. Every child runs under `timeout -k`, the program
+// too.
 //   live_program_bench [--program PATH] [--seconds S (60)] [--competitor S (20)]
 //                      [--baseline-seconds S (20)] [--out DIR]
 // Ends with the summary line
-//   live: 4 cameras, client+X/limit R, /ffplay F, presented N pictures/s per
-//   camera, p99 P ms, p99 with competitor Q ms, RSS M MiB, first picture S s
+//   live: 4 cameras, client+X/limit R, /paced limit RP (target 1.25), /ffplay F,
+//   presented N pictures/s per camera, p99 P ms, p99 with competitor Q ms,
+//   RSS M MiB, first picture S s, load L1 L5 L15
 // (n/a for a figure that could not be measured).
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,12 +77,23 @@ std::vector<std::string> worldArguments() {
   return a;
 }
 
-// One busy process per core, each pinned to its core, for `seconds`.
-std::vector<std::thread> startCompetitor(int seconds) {
+// The cores this process may run on (its CPU set, which the program and
+// the world inherit), not every core of the machine.
+std::vector<int> allowedCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cores;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cores;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) cores.push_back(c);
+  return cores;
+}
+
+// One busy process per core of `cores`, each pinned to its core, for `seconds`.
+std::vector<std::thread> startCompetitor(const std::vector<int>& cores, int seconds) {
   std::vector<std::thread> busy;
   if (seconds <= 0) return busy;  // none asked for (timeout 0 would never end it)
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  for (long c = 0; c < cores; ++c)
+  for (int c : cores)
     busy.emplace_back([c, seconds] {
       livebench::childCpu({"timeout", "-k", "2", std::to_string(seconds), "taskset", "-c", std::to_string(c), "sh",
                            "-c", "while :; do :; done"});
@@ -91,10 +109,34 @@ double cpuOf(const std::vector<pid_t>& pids) {
 }
 
 struct Baselines {
-  double decodeScale = -1;  // 4 x ffmpeg decode + scale, cores
-  double ffplay = -1;       // 4 ffplays, cores
-  double ffplayX = -1;      // the X server while they play, cores
+  double decodeScale = -1;       // 4 x ffmpeg decode + scale in batch, cores per stream-second
+  double pacedDecodeScale = -1;  // the same paced at the stream's rate (-re)
+  double ffplay = -1;            // 4 ffplays, cores
+  double ffplayX = -1;           // the X server while they play, cores
 };
+
+// 4 x `ffmpeg -threads 1` decode + `scale` of `stream` side by side, in
+// batch or paced at the stream's rate: their CPU per second of stream, or
+// -1 when one failed.
+double fourDecodes(const std::string& stream, int streamSeconds, const std::string& scale, bool paced) {
+  std::vector<double> cpu(4, -1);
+  {
+    std::vector<std::thread> runs;
+    for (int i = 0; i < 4; ++i)
+      runs.emplace_back([&, i] {
+        std::vector<std::string> args = {"timeout", "-k", "5", std::to_string(streamSeconds * 10 + 60),
+                                         "ffmpeg", "-nostdin", "-v", "error", "-threads", "1"};
+        if (paced) args.push_back("-re");
+        args.insert(args.end(), {"-i", stream, "-vf", scale, "-f", "null", "-"});
+        cpu[size_t(i)] = livebench::childCpu(args);
+      });
+    for (std::thread& t : runs) t.join();
+  }
+  if (!std::all_of(cpu.begin(), cpu.end(), [](double c) { return c >= 0; })) return -1;
+  double sum = 0;
+  for (double c : cpu) sum += c;
+  return sum / streamSeconds;
+}
 
 Baselines measureBaselines(const std::string& clip, int clipSeconds, int seconds, int cellW, int cellH,
                            const std::vector<pid_t>& xServer) {
@@ -102,22 +144,8 @@ Baselines measureBaselines(const std::string& clip, int clipSeconds, int seconds
   const std::string stream = livebench::longStream(clip, seconds, clipSeconds);
   const int streamSeconds = std::max(1, seconds / clipSeconds) * clipSeconds;
   const std::string scale = "scale=" + std::to_string(cellW) + ":" + std::to_string(cellH) + ":flags=bilinear";
-  std::vector<double> cpu(4, -1);
-  {
-    std::vector<std::thread> runs;
-    for (int i = 0; i < 4; ++i)
-      runs.emplace_back([&, i] {
-        cpu[size_t(i)] = livebench::childCpu({"timeout", "-k", "5", std::to_string(seconds * 10 + 60), "ffmpeg",
-                                              "-nostdin", "-v", "error", "-threads", "1", "-i", stream, "-vf", scale,
-                                              "-f", "null", "-"});
-      });
-    for (std::thread& t : runs) t.join();
-  }
-  if (std::all_of(cpu.begin(), cpu.end(), [](double c) { return c >= 0; })) {
-    double sum = 0;
-    for (double c : cpu) sum += c;
-    b.decodeScale = sum / streamSeconds;
-  }
+  b.decodeScale = fourDecodes(stream, streamSeconds, scale, false);
+  b.pacedDecodeScale = fourDecodes(stream, streamSeconds, scale, true);
   const double x0 = cpuOf(xServer), t0 = nowMs();
   std::vector<double> play(4, -1);
   {
@@ -253,7 +281,8 @@ int main(int argc, char** argv) {
   sleepUntil(competitorAt);
   const double cpuQ = livebench::processCpuSeconds(program), xQ = cpuOf(xServer), tQ = nowMs();
   const livebench::ThreadCpuSample threadsQ = livebench::sampleThreadCpu(program);
-  std::vector<std::thread> busy = startCompetitor(o.competitorSeconds);
+  const std::vector<int> cores = allowedCores();
+  std::vector<std::thread> busy = startCompetitor(cores, o.competitorSeconds);
   sleepUntil(1000.0 * o.seconds);
   const double rss60 = livebench::processRssMb(program), tEnd = nowMs();
   for (std::thread& t : busy) t.join();
@@ -283,29 +312,34 @@ int main(int argc, char** argv) {
   std::printf("quiet: presented %s pictures/s per camera, skipped %d, receive->present p50 %s ms p99 %s ms\n",
               figure(perCamera, 1).c_str(), quiet.skipped, figure(p50, 1).c_str(),
               figure(p99, 1).c_str());
-  std::printf("with competitor (%ld busy processes, one pinned to each core): skipped %d, presented %zu, "
-              "receive->present p50 %s ms p99 %s ms\n",
-              sysconf(_SC_NPROCESSORS_ONLN), loaded.skipped, loaded.delays.size(), figure(p50c, 1).c_str(),
+  std::printf("with competitor (%zu busy processes, one pinned to each core of the bench's %zu of %ld): skipped %d, "
+              "presented %zu, receive->present p50 %s ms p99 %s ms\n",
+              busy.size(), cores.size(), sysconf(_SC_NPROCESSORS_ONLN),
+              loaded.skipped, loaded.delays.size(), figure(p50c, 1).c_str(),
               figure(p99c, 1).c_str());
 
   // The cell's picture size as the program shows it (16:9 in the cell).
   const QRect cell = journey::where::gridCell(0);
   const int cellW = cell.width() & ~1, cellH = (cell.width() * 9 / 16) & ~1;
   const Baselines b = measureBaselines(clip, clipSeconds, o.baselineSeconds, cellW, cellH, xServer);
-  const double limit = b.decodeScale >= 0 && b.ffplayX >= 0 ? b.decodeScale + b.ffplayX : -1;
+  const auto limitOf = [&](double decode) { return decode >= 0 && b.ffplayX >= 0 ? decode + b.ffplayX : -1; };
+  const double limit = limitOf(b.decodeScale), pacedLimit = limitOf(b.pacedDecodeScale);
   const double ours = client >= 0 && xCores >= 0 ? client + xCores : -1;
-  std::printf("baseline 4 x ffmpeg -threads 1 decode + %s: %s cores; 4 ffplay %dx%d: %s cores + X server %s "
-              "cores; limit %s cores\n",
-              ("scale to " + std::to_string(cellW) + "x" + std::to_string(cellH)).c_str(),
-              figure(b.decodeScale, 3).c_str(), cellW, cellH, figure(b.ffplay, 3).c_str(),
-              figure(b.ffplayX, 3).c_str(), figure(limit, 3).c_str());
-  const double r = ours >= 0 && limit > 0 ? ours / limit : -1;
-  const double f = ours >= 0 && b.ffplay > 0 ? ours / (b.ffplay + b.ffplayX) : -1;
-  std::printf("live: 4 cameras, client+X/limit %s, /ffplay %s, presented %s pictures/s per camera, p99 %s ms, "
-              "p99 with competitor %s ms, RSS %s MiB, first picture %s s\n",
-              figure(r, 2).c_str(), figure(f, 2).c_str(), figure(perCamera, 1).c_str(),
-              figure(p99, 0).c_str(), figure(p99c, 0).c_str(), figure(rss60, 0).c_str(),
-              figure(firstPicture, 1).c_str());
+  const std::string scaleTo = "scale to " + std::to_string(cellW) + "x" + std::to_string(cellH);
+  std::printf("baseline 4 x ffmpeg -threads 1 decode + %s: %s cores in batch, %s cores paced (-re, x%s); "
+              "4 ffplay %dx%d: %s cores + X server %s cores; limit %s cores, paced limit %s cores\n",
+              scaleTo.c_str(), figure(b.decodeScale, 3).c_str(), figure(b.pacedDecodeScale, 3).c_str(),
+              figure(b.decodeScale > 0 && b.pacedDecodeScale >= 0 ? b.pacedDecodeScale / b.decodeScale : -1, 2).c_str(),
+              cellW, cellH, figure(b.ffplay, 3).c_str(), figure(b.ffplayX, 3).c_str(), figure(limit, 3).c_str(),
+              figure(pacedLimit, 3).c_str());
+  const auto ratio = [&](double of) { return ours >= 0 && of > 0 ? ours / of : -1; };
+  const double f = b.ffplay >= 0 && b.ffplayX >= 0 ? ratio(b.ffplay + b.ffplayX) : -1;
+  std::printf("live: 4 cameras, client+X/limit %s, /paced limit %s (target 1.25), /ffplay %s, presented %s "
+              "pictures/s per camera, p99 %s ms, p99 with competitor %s ms, RSS %s MiB, first picture %s s, "
+              "load %s\n",
+              figure(ratio(limit), 2).c_str(), figure(ratio(pacedLimit), 2).c_str(), figure(f, 2).c_str(),
+              figure(perCamera, 1).c_str(), figure(p99, 0).c_str(), figure(p99c, 0).c_str(),
+              figure(rss60, 0).c_str(), figure(firstPicture, 1).c_str(), livebench::loadAverages().c_str());
   std::fflush(stdout);
   std::system(("rm -rf '" + base + "/clips'").c_str());
   return alive ? 0 : 1;

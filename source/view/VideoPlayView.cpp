@@ -13,6 +13,7 @@
 #include "event/play_state.h"
 #include "event/shell.h"
 #include "view/letterbox.h"
+#include "view/letterbox_bars.h"
 #include "view/ptz_pad_host.h"
 #include "view/render_driver.h"
 
@@ -139,9 +140,25 @@ void SDLRenderWnd::PresentFrame(const unsigned char* yuv, int width, int height)
     return;
   }
   tellSdlTheSize();
-  const SDL_Rect dst{r.x(), r.y(), r.width(), r.height()};
   SDL_UpdateTexture(m_pTexture, nullptr, yuv, width);
-  SDL_RenderClear(m_pRender);
+  drawPicture(r);
+}
+
+void SDLRenderWnd::drawPicture(const QRect& target) {
+  SDL_SetRenderDrawColor(m_pRender, 0, 0, 0, 255);
+  int outW = 0, outH = 0;
+  if (SDL_GetRendererOutputSize(m_pRender, &outW, &outH) != 0) {
+    SDL_RenderClear(m_pRender);  // the bars are not known: all of it
+  } else {
+    const LetterboxBars bars = letterboxBars(QSize(outW, outH), target);
+    SDL_Rect fills[4];
+    for (int i = 0; i < bars.count; ++i) {
+      const QRect& b = bars.rects[size_t(i)];
+      fills[i] = SDL_Rect{b.x(), b.y(), b.width(), b.height()};
+    }
+    if (bars.count > 0) SDL_RenderFillRects(m_pRender, fills, bars.count);
+  }
+  const SDL_Rect dst{target.x(), target.y(), target.width(), target.height()};
   SDL_RenderCopy(m_pRender, m_pTexture, nullptr, &dst);
   SDL_RenderPresent(m_pRender);
 }
@@ -157,12 +174,7 @@ void SDLRenderWnd::redraw_last_frame() {
   }
   // The bars around the picture are drawn too: whatever covered the
   // widget (a closed dialog) must not stay there.
-  const QRect r = targetRect();
-  const SDL_Rect dst{r.x(), r.y(), r.width(), r.height()};
-  SDL_SetRenderDrawColor(m_pRender, 0, 0, 0, 255);
-  SDL_RenderClear(m_pRender);
-  SDL_RenderCopy(m_pRender, m_pTexture, nullptr, &dst);
-  SDL_RenderPresent(m_pRender);
+  drawPicture(targetRect());
 }
 
 void SDLRenderWnd::resizeEvent(QResizeEvent*) {

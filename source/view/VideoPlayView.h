@@ -74,6 +74,12 @@ class SDLRenderWnd : public QWidget, public VideoRenderTarget {
   // SDL never hears of a foreign window's new size by itself: told when
   // the widget's size changed (each telling costs X round trips).
   void tellSdlTheSize();
+  // Draws the uploaded picture into `target` and the bars around it black
+  // (view/letterbox_bars.h), and presents: every pixel of the renderer's
+  // output is drawn, so nothing of an earlier present or of another window
+  // stays, whether or not the renderer keeps its back buffer, and the
+  // pixels under the picture are not cleared first for nothing.
+  void drawPicture(const QRect& target);
 
   SDL_Renderer* m_pRender = nullptr;
   SDL_Texture* m_pTexture = nullptr;
