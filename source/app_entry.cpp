@@ -16,6 +16,7 @@
 #include "util_class/build_stamp.h"
 #include "util_class/debug_message_handler.h"
 #include "util_class/exit_signals.h"
+#include "util_class/freed_memory.h"
 #include "util_class/single_instance.h"
 #include "util_class/utc_offset.h"
 #include "view/LoginWindow.h"
@@ -55,6 +56,7 @@ AfterSession signInPass(QApplication& app) {
   mainwindow->hide();
   delete loginwindow;
   loginwindow = nullptr;
+  returnFreedMemory();
   return AfterSession::SignInAgain;
 }
 
@@ -79,6 +81,7 @@ void releaseBeforeExit() {
 }  // namespace
 
 int run(int argc, char** argv) {
+  keepFreedMemoryShort();
   // The program scales its own design sizes to the screen.
   QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
   QApplication app(argc, argv);
