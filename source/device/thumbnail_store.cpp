@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <QCoreApplication>
-#include <QObject>
 
 #include <utility>
 
@@ -21,7 +20,7 @@ void dropSharedStore() {
 }  // namespace
 
 ThumbnailStore::ThumbnailStore(qint64 maxWaitingBytes)
-    : maxWaitingBytes_(maxWaitingBytes), postBox_(std::make_unique<QObject>()) {}
+    : maxWaitingBytes_(maxWaitingBytes), answers_(std::make_unique<GuiCalls>()) {}
 
 ThumbnailStore::~ThumbnailStore() {
   {
@@ -31,8 +30,8 @@ ThumbnailStore::~ThumbnailStore() {
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
   jobs_.clear();
-  // The answers not delivered yet go with their post box.
-  postBox_.reset();
+  // The answers not delivered yet go with their queue.
+  answers_.reset();
 }
 
 ThumbnailStore& ThumbnailStore::shared() {
@@ -72,12 +71,9 @@ ThumbnailStore::Result ThumbnailStore::make(const Job& job) {
 }
 
 void ThumbnailStore::deliver(Job job, Result result) {
-  QMetaObject::invokeMethod(
-      postBox_.get(),
-      [context = std::move(job.context), done = std::move(job.done), result = std::move(result)] {
-        if (context && done) done(result);
-      },
-      Qt::QueuedConnection);
+  answers_->post([context = std::move(job.context), done = std::move(job.done), result = std::move(result)] {
+    if (context && done) done(result);
+  });
 }
 
 void ThumbnailStore::run() {

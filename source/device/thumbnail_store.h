@@ -37,6 +37,7 @@
 #include <mutex>
 #include <thread>
 
+#include "device/gui_calls.h"
 #include "view/list_picture.h"
 
 class ThumbnailStore {
@@ -78,7 +79,7 @@ class ThumbnailStore {
   static Result make(const Job& job);
 
   const qint64 maxWaitingBytes_;
-  std::unique_ptr<QObject> postBox_;  // lives on the store's thread: answers are queued to it
+  std::unique_ptr<GuiCalls> answers_;  // lives on the store's thread: the answers run there
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
