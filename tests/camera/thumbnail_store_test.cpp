@@ -5,7 +5,6 @@
 // that has gone or by a store that has gone; the bodies waiting are bounded.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -16,26 +15,14 @@
 #include <vector>
 
 #include "device/thumbnail_store.h"
+#include "picture_bytes.h"
 #include "wait_until.h"
 
 namespace {
 
+using cameratest::jpegOf;
+using cameratest::readAll;
 using cameratest::waitUntil;
-
-QByteArray jpegOf(const QColor& colour, int w = 64, int h = 36) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPG", 90);
-  return bytes;
-}
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The answers one test receives, with the thread each came on.
 struct Answers {
