@@ -45,9 +45,11 @@ ThumbnailStore& ThumbnailStore::shared() {
 void ThumbnailStore::store(const QString& path, const QByteArray& bytes, const QSize& tileSize,
                            QObject* context, Done done) {
   Job job{path, bytes, tileSize, QPointer<QObject>(context), std::move(done)};
+  qint64 waiting = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (waitingBytes_ + bytes.size() <= maxWaitingBytes_) {
+    waiting = waitingBytes_;
+    if (waiting + bytes.size() <= maxWaitingBytes_) {
       waitingBytes_ += bytes.size();
       jobs_.push_back(std::move(job));
       if (!thread_.joinable()) thread_ = std::thread(&ThumbnailStore::run, this);
@@ -56,7 +58,7 @@ void ThumbnailStore::store(const QString& path, const QByteArray& bytes, const Q
     }
   }
   Result refused;
-  refused.why = QStringLiteral("%1 bytes of thumbnails wait to be stored already").arg(waitingBytes_);
+  refused.why = QStringLiteral("%1 bytes of thumbnails wait to be stored already").arg(waiting);
   deliver(std::move(job), std::move(refused));
 }
 
