@@ -23,14 +23,17 @@
 //   list: N cameras G groups, ready S s, longest stall T ms, RSS M MiB,
 //   threads K, debug.txt L KiB/min
 //
-//
 // --stalls shows what the GUI thread did in its stalls over the same span
 // (from the device-list reply to the end of --after): a watcher thread
 // samples the GUI thread's stack every 2 ms while it has not ticked for
-// 20 ms (--stall-ms: another threshold; stall_sampler.h), and the run ends with the functions seen most in
-// those samples (inclusive, then innermost) and the longest stalls, at their
-// time from ready, with the frames seen most in each. The samples cost the
-// GUI thread a few microseconds each.
+// 20 ms (--stall-ms: another threshold; stall_sampler.h), and the run ends
+// with the functions seen most in those samples (inclusive, then
+// innermost, then the program's own), the longest stalls, at their time
+// from ready, with the CPU time the GUI thread used in each and the frames
+// seen most in it, and the longest stall sample by sample. A sample the
+// GUI thread does not answer is told by its state ("R" with the process's
+// runnable threads: it waited for a CPU; "D ...": in the kernel). The
+// samples cost the GUI thread a few microseconds each.
 //
 // Runs only inside a private network namespace (scripts/netns.sh).
 // Usage: list_bench [--cameras N (200)] [--groups G (300)] [--after S (6, at most 90:

@@ -1,7 +1,6 @@
 #include "stall_sampler.h"
 
-#include <cxxabi.h>
-#include <errno.h>
+#include <dirent.h>
 #include <execinfo.h>
 #include <signal.h>
 #include <time.h>
@@ -14,6 +13,8 @@
 #include <set>
 #include <string>
 #include <utility>
+
+#include "stack_names.h"
 
 namespace {
 
@@ -29,87 +30,6 @@ int64_t monotonicNs() {
 // The slot the handler fills, and whether it has.
 std::atomic<void**> slotFrames{nullptr};
 std::atomic<int> slotCount{-1};
-
-// "lib.so(_ZN3Foo3barEv+0x1c) [0x...]" -> "Foo::bar()"; "lib.so(+0x1c)" -> "lib.so+0x1c".
-std::string functionOf(const char* symbol) {
-  const std::string s(symbol);
-  const size_t open = s.find('('), plus = s.find('+', open == std::string::npos ? 0 : open);
-  const size_t slash = s.rfind('/', open);
-  const std::string module =
-      s.substr(slash == std::string::npos ? 0 : slash + 1,
-               open == std::string::npos ? std::string::npos : open - (slash == std::string::npos ? 0 : slash + 1));
-  if (open == std::string::npos || plus == std::string::npos) return s;
-  const std::string mangled = s.substr(open + 1, plus - open - 1);
-  if (mangled.empty()) return module + "+" + s.substr(plus + 1, s.find(')', plus) - plus - 1);
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : mangled;
-  std::free(demangled);
-  return name;
-}
-
-// Names for the executable's addresses backtrace_symbols could not name
-// ("list_bench+0xoff": functions not exported, such as lambdas), from
-// addr2line; left as they are when it has none.
-void nameByDebugInfo(std::map<void*, std::string>* names) {
-  std::map<std::string, std::vector<std::string*>> byModule;
-  std::map<std::string, std::vector<std::string>> offsets;
-  for (auto& kv : *names) {
-    const std::string& n = kv.second;
-    const size_t plus = n.rfind("+0x");
-    if (plus == std::string::npos || n.find(' ') != std::string::npos) continue;
-    const std::string module = n.substr(0, plus);
-    byModule[module].push_back(&kv.second);
-    offsets[module].push_back(n.substr(plus + 1));
-  }
-  for (auto& [module, targets] : byModule) {
-    // Only the executable: it has debug information (RelWithDebInfo); in a
-    // library without it addr2line names the nearest exported symbol, which
-    // is often another function.
-    if (module != program_invocation_short_name) continue;
-    char exe[4096];
-    const ssize_t len = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (len <= 0) continue;
-    std::string command = "addr2line -f -C -e '" + std::string(exe, size_t(len)) + "'";
-    for (const std::string& o : offsets[module]) command += " " + o;
-    command += " 2>/dev/null";
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) continue;
-    char line[4096];
-    for (size_t i = 0; i < targets.size(); ++i) {
-      if (!std::fgets(line, sizeof line, p)) break;  // the function
-      std::string fn(line);
-      while (!fn.empty() && (fn.back() == '\n' || fn.back() == '\r')) fn.pop_back();
-      if (fn != "??" && !fn.empty()) *targets[i] = fn;
-      if (!std::fgets(line, sizeof line, p)) break;  // its file and line
-    }
-    ::pclose(p);
-  }
-}
-
-// A function's name without its parameters; a lambda by its place
-// ("MainWindow::create_groupButton()::{lambda(int)#3}").
-std::string bareName(const std::string& name) {
-  const size_t lambda = name.find("::{lambda(");
-  if (lambda != std::string::npos) {
-    size_t from = name.rfind(", ", lambda);
-    from = from == std::string::npos ? 0 : from + 2;
-    const size_t end = name.find('}', lambda);
-    return name.substr(from, end == std::string::npos ? std::string::npos : end + 1 - from);
-  }
-  // The parameters start at the first '(' outside template arguments.
-  int depth = 0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '<') ++depth;
-    if (name[i] == '>') --depth;
-    if (name[i] == '(' && depth == 0 && i > 0) return name.substr(0, i).substr(0, 70);
-  }
-  return name.substr(0, 70);
-}
-
-std::string shortened(const std::string& name, size_t max = 150) {
-  return name.size() <= max ? name : name.substr(0, max - 3) + "...";
-}
 
 }  // namespace
 
@@ -141,6 +61,7 @@ bool StallSampler::start() {
   sigemptyset(&sa.sa_mask);
   if (sigaction(samplingSignal(), &sa, nullptr) != 0) return false;
   watched_ = pthread_self();
+  watchedTid_ = gettid();
   if (pthread_getcpuclockid(watched_, &watchedCpu_) != 0) return false;
   originNs_ = monotonicNs();
   lastBeatNs_ = originNs_;
@@ -162,6 +83,53 @@ int64_t StallSampler::watchedCpuNs() const {
   return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+std::string StallSampler::watchedState() const {
+  const std::string task = "/proc/self/task/" + std::to_string(watchedTid_);
+  std::string state = "?", wchan;
+  if (FILE* f = std::fopen((task + "/stat").c_str(), "r")) {
+    char line[1024];
+    if (std::fgets(line, sizeof line, f)) {
+      // "tid (name) S ...": the state follows the name's closing parenthesis.
+      const char* close = std::strrchr(line, ')');
+      if (close && close[1] == ' ' && close[2]) state = std::string(1, close[2]);
+    }
+    std::fclose(f);
+  }
+  if (FILE* f = std::fopen((task + "/wchan").c_str(), "r")) {
+    char name[256] = {0};
+    if (std::fgets(name, sizeof name, f)) wchan = name;
+    std::fclose(f);
+  }
+  std::string out = wchan.empty() || wchan == "0" ? state : state + " " + wchan;
+  if (state == "R") out += " (" + runnableThreads() + ")";
+  return out;
+}
+
+// The process's threads that are runnable now, by name: who the watched
+// thread waits behind when it is runnable but does not run.
+std::string StallSampler::runnableThreads() const {
+  std::map<std::string, int> byName;
+  if (DIR* tasks = ::opendir("/proc/self/task")) {
+    while (const dirent* e = ::readdir(tasks)) {
+      if (e->d_name[0] == '.') continue;
+      FILE* f = std::fopen((std::string("/proc/self/task/") + e->d_name + "/stat").c_str(), "r");
+      if (!f) continue;
+      char line[1024];
+      if (std::fgets(line, sizeof line, f)) {
+        const char* open = std::strchr(line, '(');
+        const char* close = std::strrchr(line, ')');
+        if (open && close && close > open && close[1] == ' ' && close[2] == 'R')
+          ++byName[std::string(open + 1, size_t(close - open - 1))];
+      }
+      std::fclose(f);
+    }
+    ::closedir(tasks);
+  }
+  std::string out = "runnable:";
+  for (const auto& [name, n] : byName) out += " " + name + " " + std::to_string(n);
+  return out;
+}
+
 int64_t StallSampler::nowMs() const { return (monotonicNs() - originNs_) / 1000000; }
 
 bool StallSampler::sampleOnce(int stall) {
@@ -179,7 +147,10 @@ bool StallSampler::sampleOnce(int stall) {
   }
   if (n < 0) {
     // Too late: the handler must not write into this slot any more.
-    if (slotFrames.exchange(nullptr) != nullptr) return false;
+    if (slotFrames.exchange(nullptr) != nullptr) {
+      ++stalls_[stall].unanswered[watchedState()];
+      return false;
+    }
     while ((n = slotCount.load(std::memory_order_acquire)) < 0) std::this_thread::yield();
   }
   s.frames = n;
@@ -225,28 +196,14 @@ void StallSampler::report(FILE* out, int64_t zeroMs, int topFunctions, int topSt
     return;
   }
   // Symbolize each distinct address once.
-  std::map<void*, std::string> names;
-  std::set<void*> own;  // addresses in the executable (the program's code)
-  for (int i = 0; i < used_; ++i) {
-    for (int f = 0; f < samples_[i].frames; ++f) names.emplace(samples_[i].pc[f], std::string());
-  }
-  {
-    std::vector<void*> pcs;
-    for (auto& kv : names) pcs.push_back(kv.first);
-    char** symbols = backtrace_symbols(pcs.data(), int(pcs.size()));
-    const std::string exe = std::string(program_invocation_short_name) + "(";
-    for (size_t i = 0; symbols && i < pcs.size(); ++i) {
-      names[pcs[i]] = functionOf(symbols[i]);
-      const std::string symbol(symbols[i]);
-      const size_t slash = symbol.rfind('/', symbol.find('('));
-      if (symbol.compare(slash == std::string::npos ? 0 : slash + 1, exe.size(), exe) == 0) own.insert(pcs[i]);
-    }
-    std::free(symbols);
-  }
-  nameByDebugInfo(&names);
+  std::set<void*> pcs;
+  for (int i = 0; i < used_; ++i) pcs.insert(samples_[i].pc, samples_[i].pc + samples_[i].frames);
+  const StackNames stack(pcs);
+  auto name = [&](void* pc) -> const std::string& { return stack.name(pc); };
+  auto own = [&](void* pc) { return stack.own(pc); };
   // Frames 0-1 are the handler and the signal trampoline.
   auto functionsOf = [&](const Sample& s, std::vector<std::string>* innermostFirst) {
-    for (int f = 2; f < s.frames; ++f) innermostFirst->push_back(names[s.pc[f]]);
+    for (int f = 2; f < s.frames; ++f) innermostFirst->push_back(name(s.pc[f]));
   };
   std::map<std::string, int> inclusive, innermost, ownInclusive, ownInnermost;
   for (int i = 0; i < used_; ++i) {
@@ -257,10 +214,10 @@ void StallSampler::report(FILE* out, int64_t zeroMs, int topFunctions, int topSt
     std::set<std::string> mine;
     bool innermostMine = true;
     for (int f = 2; f < samples_[i].frames; ++f) {
-      if (!own.count(samples_[i].pc[f])) continue;
-      if (innermostMine) ++ownInnermost[names[samples_[i].pc[f]]];
+      if (!own(samples_[i].pc[f])) continue;
+      if (innermostMine) ++ownInnermost[name(samples_[i].pc[f])];
       innermostMine = false;
-      mine.insert(names[samples_[i].pc[f]]);
+      mine.insert(name(samples_[i].pc[f]));
     }
     for (const std::string& f : mine) ++ownInclusive[f];
   }
@@ -309,6 +266,11 @@ void StallSampler::report(FILE* out, int64_t zeroMs, int topFunctions, int topSt
     std::fprintf(out, "  %lld ms at %+lld ms (%d samples; the GUI thread ran %lld ms of it after the first %d)\n",
                  static_cast<long long>(s->endMs - s->startMs), static_cast<long long>(s->startMs - zeroMs),
                  s->samples, static_cast<long long>(s->cpuNs / 1000000), thresholdMs_);
+    if (!s->unanswered.empty()) {
+      std::string states;
+      for (const auto& [state, n] : s->unanswered) states += (states.empty() ? "" : ", ") + state + " x" + std::to_string(n);
+      std::fprintf(out, "      unanswered samples, by the thread's state then: %s\n", states.c_str());
+    }
     std::map<std::string, int> counts;
     for (int i = s->firstSample; i < s->firstSample + s->samples; ++i) {
       std::vector<std::string> fs;
@@ -336,10 +298,10 @@ void StallSampler::report(FILE* out, int64_t zeroMs, int topFunctions, int topSt
       const Sample& sample = samples_[i];
       std::string line;
       int k = 0;
-      for (int f = 2; f < sample.frames && k < 6; ++f) {
-        // The innermost two frames whatever they are, then the program's.
-        if (f >= 4 && !own.count(sample.pc[f])) continue;
-        line += (k++ ? " < " : "") + bareName(names[sample.pc[f]]);
+      for (int f = 2; f < sample.frames && k < 10; ++f) {
+        // The innermost four frames whatever they are, then the program's.
+        if (f >= 6 && !own(sample.pc[f])) continue;
+        line += (k++ ? " < " : "") + bareName(name(sample.pc[f]));
       }
       if (line == last) {
         ++repeats;

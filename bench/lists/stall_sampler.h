@@ -7,17 +7,19 @@
 //
 // Each stall also notes the CPU time the GUI thread used in it: a long
 // stall with little CPU time is a thread that waited (for a CPU on a loaded
-// machine, a lock, the disk), not one that worked.
+// machine, a lock, the disk), not one that worked. A sample the thread does
+// not answer (it is not scheduled, or waits in the kernel where no signal
+// reaches it) is noted with the thread's scheduler state and kernel wait
+// channel from /proc instead, and when it is runnable, with the process's
+// runnable threads by name.
 //
-// report() symbolizes afterwards (backtrace_symbols, demangled; the
-// executable needs ENABLE_EXPORTS for its own functions to have names;
-// the executable's addresses without a name are asked of addr2line, which
-// reads its debug information) and
-// prints the functions seen most in stall samples, inclusive (each function
-// once per sample) and innermost, the same for the program's own functions
-// (those in the executable, which links the program's classes), and the longest stalls with the frames
-// seen most in their samples, less the event loop's skeleton (frames in
-// nearly every sample).
+// report() names the addresses afterwards (stack_names.h) and prints the
+// functions seen most in stall samples, inclusive (each function once per
+// sample) and innermost, the same for the program's own functions (those
+// in the executable, which links the program's classes), the longest
+// stalls with the frames seen most in their samples, less the event loop's
+// skeleton (frames in nearly every sample), and the longest stall sample by
+// sample.
 //
 // Threads: beat() on the GUI thread, start()/stop()/report() on the GUI
 // thread too (start() names the calling thread as the one sampled); the
@@ -27,9 +29,13 @@
 
 #include <pthread.h>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,6 +71,10 @@ class StallSampler {
     int64_t startMs = 0, endMs = 0;  // last beat before, first beat after
     int64_t cpuStartNs = 0, cpuNs = 0;  // the watched thread's CPU time in it (from when it was seen)
     int firstSample = 0, samples = 0;
+    // Samples the thread did not answer within 50 ms (it did not run, or
+    // sat in the kernel where no signal reaches it), by its scheduler state
+    // and kernel wait channel then ("S do_sys_poll", "D folio_wait_bit" ...).
+    std::map<std::string, int> unanswered;
   };
 
   void watch();
@@ -74,7 +84,11 @@ class StallSampler {
   const int thresholdMs_, periodMs_;
   int64_t watchedCpuNs() const;
 
+  std::string watchedState() const;
+  std::string runnableThreads() const;
+
   pthread_t watched_{};
+  pid_t watchedTid_ = 0;
   clockid_t watchedCpu_{};
   int64_t originNs_ = 0;
   std::atomic<int64_t> lastBeatNs_{0};
