@@ -86,10 +86,13 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   // Tiles and group items made per turn of the event loop: at least so
   // many, more while the turn has taken less than the budget, so a list of
   // 200 cameras and 300 groups never holds the GUI thread for long (tests
-  // make the turns smaller to meet a build half-way).
+  // make the turns smaller to meet a build half-way). A turn of 8 ms keeps
+  // clicks, paints and the cameras' replies going while the list grows
+  // (list_bench --stalls); an item takes well under a millisecond on an
+  // idle machine, a few on a loaded one.
   struct ListBuildPace {
-    int itemsPerSlice = 16;
-    int sliceBudgetMs = 40;
+    int itemsPerSlice = 1;
+    int sliceBudgetMs = 8;
   } listBuildPace;
   // Deletes every camera and group at once, groups first (after a sign-out,
   // and before the program ends); never from a camera's or group's slot.

@@ -23,10 +23,23 @@
 //   list: N cameras G groups, ready S s, longest stall T ms, RSS M MiB,
 //   threads K, debug.txt L KiB/min
 //
+// --stalls shows what the GUI thread did in its stalls over the same span
+// (from the device-list reply to the end of --after): a watcher thread
+// samples the GUI thread's stack every 2 ms while it has not ticked for
+// 20 ms (--stall-ms: another threshold; stall_sampler.h), and the run ends
+// with the functions seen most in those samples (inclusive, then
+// innermost, then the program's own), the longest stalls, at their time
+// from ready, with the CPU time the GUI thread used in each and the frames
+// seen most in it, and the longest stall sample by sample. A sample the
+// GUI thread does not answer is told by its state ("R" with the process's
+// runnable threads: it waited for a CPU; "D ...": in the kernel). The
+// samples cost the GUI thread a few microseconds each.
+//
 // Runs only inside a private network namespace (scripts/netns.sh).
 // Usage: list_bench [--cameras N (200)] [--groups G (300)] [--after S (6, at most 90:
 //                   the simulated cloud lives 120 s)]
-//                   [--log FILE (a copy of the program's debug.txt)]
+//                   [--log FILE (a copy of the program's debug.txt)] [--stalls]
+//                   [--stall-ms MS (20, at least 6)]
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +74,7 @@
 #include "private_netns.h"
 #include "sim_cloud_process.h"
 #include "sql/group_file.h"
+#include "stall_sampler.h"
 #include "sql/user_files.h"
 #include "util_class/debug_message_handler.h"
 #include "view/LoginWindow.h"
@@ -80,6 +94,8 @@ struct Options {
   int groups = 300;
   int afterSeconds = 6;
   const char* keepLog = nullptr;  // debug.txt is copied here at the end
+  bool stalls = false;            // sample the GUI thread's stalls
+  int stallMs = 20;               // those longer than this
 };
 
 bool parseOptions(int argc, char** argv, Options* o) {
@@ -88,15 +104,20 @@ bool parseOptions(int argc, char** argv, Options* o) {
       o->keepLog = argv[++i];
       continue;
     }
+    if (!std::strcmp(argv[i], "--stalls")) {
+      o->stalls = true;
+      continue;
+    }
     int* target = nullptr;
     if (!std::strcmp(argv[i], "--cameras")) target = &o->cameras;
     else if (!std::strcmp(argv[i], "--groups")) target = &o->groups;
     else if (!std::strcmp(argv[i], "--after")) target = &o->afterSeconds;
+    else if (!std::strcmp(argv[i], "--stall-ms")) target = &o->stallMs;
     if (!target || i + 1 >= argc) return false;
     *target = std::atoi(argv[++i]);
   }
   return o->cameras > 0 && o->cameras <= 2000 && o->groups >= 0 && o->groups <= 2000 &&
-         o->afterSeconds >= 0 && o->afterSeconds <= kMaxAfterSeconds;
+         o->afterSeconds >= 0 && o->afterSeconds <= kMaxAfterSeconds && o->stallMs > 5 && o->stallMs <= 10000;
 }
 
 QString cameraId(int i) { return QStringLiteral("BCAM%1").arg(i, 4, 10, QLatin1Char('0')); }
@@ -211,22 +232,26 @@ int run(const Options& o) {
   window->userWindow = new UserWindow;
 
   GuiStallWatch watch;
-  qint64 replyAt = -1, readyAt = -1, buildStall = -1;
+  StallSampler sampler(o.stallMs);
+  qint64 replyAt = -1, readyAt = -1, buildStall = -1, sampledReadyAt = 0;
   const std::string logPath = debug_logFilePath().toStdString();
   livebench::LogSample logAtReady;
   QObject::connect(&window->cloud(), &CloudClient::deviceContainerReady, [&] {
     if (replyAt >= 0) return;
     replyAt = watch.nowMs();
     watch.reset();
+    if (o.stalls && !sampler.start()) std::fprintf(stderr, "list_bench: no stall sampler\n");
   });
   QEventLoop loop;
   watch.onTick([&] {
+    sampler.beat();
     const qint64 now = watch.nowMs();
     if (replyAt < 0) return;
     if (readyAt < 0 && window->load_deviceList_succeed &&
         laidOut(window->deviceListLayout) == o.cameras &&
         laidOut(window->quadListLayout) == o.groups) {
       readyAt = now;
+      sampledReadyAt = sampler.nowMs();
       buildStall = watch.longestStallMs();
       logAtReady = livebench::sampleLog(logPath);
     }
@@ -238,6 +263,7 @@ int run(const Options& o) {
   }
   QTimer::singleShot(90000 + o.afterSeconds * 1000, &loop, &QEventLoop::quit);
   loop.exec();
+  sampler.stop();
   const qint64 stall = watch.longestStallMs();
   const livebench::LogSample logAfter = livebench::sampleLog(logPath);
   const livebench::ThreadCensus threads = livebench::threadCensus(getpid());
@@ -287,6 +313,7 @@ int run(const Options& o) {
               livebench::figure(logRate, 0).c_str(), o.afterSeconds,
               livebench::describeLogKinds(livebench::logKinds(logPath, logAtReady.bytes, logAfter.bytes))
                   .c_str());
+  if (o.stalls) sampler.report(stdout, sampledReadyAt);
   std::printf("list: %d cameras %d groups, ready %.2f s, longest stall %lld ms, RSS %.0f MiB, "
               "threads %d, debug.txt %s KiB/min\n",
               o.cameras, o.groups, (readyAt - replyAt) / 1000.0, static_cast<long long>(stall),
@@ -300,7 +327,8 @@ int main(int argc, char** argv) {
   netns::requirePrivateNamespaceOrExit("list_bench");
   Options o;
   if (!parseOptions(argc, argv, &o)) {
-    std::fprintf(stderr, "usage: list_bench [--cameras N] [--groups G] [--after S (at most %d)] [--log FILE]\n",
+    std::fprintf(stderr, "usage: list_bench [--cameras N] [--groups G] [--after S (at most %d)] [--log FILE] "
+                 "[--stalls] [--stall-ms MS]\n",
                  kMaxAfterSeconds);
     return 2;
   }

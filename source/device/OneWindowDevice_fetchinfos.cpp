@@ -1,13 +1,16 @@
 // oneWindowDevice: the camera's fetch-infos request to its gateway (the
 // access key, capabilities, network settings and streams), its answer, and
-// the tile thumbnail the cloud serves at the camera's snapshotUrl.
+// the tile thumbnail the cloud serves at the camera's snapshotUrl (stored
+// and scaled off the GUI thread).
 #include <QDebug>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "adapter_hardWare/AdapterHardware.h"
 #include "device/camera_records.h"
 #include "device/OneWindowDevice.h"
 #include "device/thumbnail_file.h"
+#include "device/thumbnail_store.h"
 #include "event/shell.h"
 #include "http_command/cloud_bodies.h"
 #include "http_command/cloud_client.h"
@@ -15,6 +18,7 @@
 #include "http_command/fetch_infos.h"
 #include "http_command/http_request.h"
 #include "http_command/record_parsing.h"
+#include "view/list_picture.h"
 
 void oneWindowDevice::send_fetchInfo_instruct() {
   const Dev_config* config =
@@ -119,13 +123,17 @@ void oneWindowDevice::snapshotDownload_downLoadHttp_Handler(QNetworkReply* reply
   }
   refreshSaveFolders();
   const QString path = thumbnailFilePath();
-  QString why;
-  bool notStored = false;
-  if (!thumbnail_file::save(path, body, &why, &notStored)) {
-    qDebug() << "snapshot dowoload picture not stored:" << why;
-    if (notStored) shell().notifyStoredFileRefused(StoredFileNotices::Notice::PictureNotStored);
-    return;
-  }
-  qDebug() << "snapshot dowoload picture " << path;
-  update_device_picture();
+  // Checked, written and scaled to the tile off the GUI thread; the tile
+  // takes the scaled picture as the file's (device/thumbnail_store.h).
+  const QSize tile(adapterHardware.sx(392), adapterHardware.sy(176));
+  ThumbnailStore::shared().store(path, body, tile, this, [this, path, tile](const ThumbnailStore::Result& r) {
+    if (!r.stored) {
+      qDebug() << "snapshot dowoload picture not stored:" << r.why;
+      if (r.notStored) shell().notifyStoredFileRefused(StoredFileNotices::Notice::PictureNotStored);
+      return;
+    }
+    keepListPicture(path, tile, r.version, r.tile);
+    qDebug() << "snapshot dowoload picture " << path;
+    update_device_picture();
+  });
 }

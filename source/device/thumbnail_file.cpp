@@ -1,7 +1,8 @@
 #include "device/thumbnail_file.h"
 
-#include <QImage>
 #include <QSaveFile>
+
+#include <utility>
 
 #include "device/media_paths.h"
 #include "util_class/private_files.h"
@@ -14,7 +15,7 @@ bool isFetchableUrl(const QUrl& url) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-bool save(const QString& path, const QByteArray& bytes, QString* why, bool* notStored) {
+bool save(const QString& path, const QByteArray& bytes, QString* why, bool* notStored, QImage* picture) {
   if (notStored) *notStored = false;
   auto fail = [why](const QString& text) {
     if (why) *why = text;
@@ -38,6 +39,7 @@ bool save(const QString& path, const QByteArray& bytes, QString* why, bool* notS
     return failStoring(QStringLiteral("write err ") + file.errorString());
   }
   if (!file.commit()) return failStoring(QStringLiteral("rename err ") + file.errorString());
+  if (picture) *picture = std::move(image);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QUrl>
 
@@ -21,7 +22,9 @@ bool isFetchableUrl(const QUrl& url);
 // never sees half a picture and a refused body leaves the old file as it
 // was. The folder is created when missing. False with `why` otherwise;
 // `notStored` (when given) tells a picture the file system did not take
-// from a body that is no picture.
-bool save(const QString& path, const QByteArray& bytes, QString* why, bool* notStored = nullptr);
+// from a body that is no picture. `picture` (when given) receives the
+// decoded picture of a stored body. Any thread.
+bool save(const QString& path, const QByteArray& bytes, QString* why, bool* notStored = nullptr,
+          QImage* picture = nullptr);
 
 }  // namespace thumbnail_file

@@ -88,6 +88,9 @@ void MainWindow::oneWindow_deviceList_create_Handler() {
         oneWindowDevice_list.append(camera);
         camera->send_fetchInfo_instruct();
         deviceListLayout->addWidget(camera);
+        // Shown (and so styled) within the turn's budget, not all of the
+        // turn's tiles at once by the layout's queued show after it.
+        camera->show();
       },
       [this] { create_groupButton(); });
 }

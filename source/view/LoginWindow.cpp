@@ -21,6 +21,7 @@
 #include "util_class/user_local_config.h"
 #include "view/CountryCodeWindow.h"
 #include "view/login_form.h"
+#include "view/on_screen_movie.h"
 #include "view/text_fit.h"
 
 namespace {
@@ -134,7 +135,7 @@ LoginWindow::~LoginWindow() {
   signinManager.disconnect(this);
   signinHost().signinCloud().abandonSignin();
   signinHost().releaseChallenge(challenge.get());
-  if (loadingMovie) loadingMovie->stop();
+  if (loadingShown) loadingShown->stop();
 }
 
 void LoginWindow::buildWidgets() {
@@ -242,6 +243,7 @@ void LoginWindow::buildWidgets() {
   loadingMovie->setScaledSize(QSize(w, h));
   loadingLabel->setMovie(loadingMovie.get());
   loadingLabel->hide();
+  loadingShown = std::make_unique<OnScreenMovie>(*loadingLabel, *loadingMovie);
 }
 
 void LoginWindow::setRememberIcon(bool selected) {
@@ -363,8 +365,7 @@ void LoginWindow::forgetPasswords(const QString& user) {
 }
 
 void LoginWindow::showLoginLoading() {
-  loadingLabel->show();
-  loadingMovie->start();
+  loadingShown->play();
   for (QWidget* w : {static_cast<QWidget*>(emailEdit), static_cast<QWidget*>(phoneInput),
                      static_cast<QWidget*>(passwordEdit),
                      static_cast<QWidget*>(emailLoginWayButton),
@@ -376,8 +377,7 @@ void LoginWindow::showLoginLoading() {
 }
 
 void LoginWindow::hideLoginLoading() {
-  loadingLabel->hide();
-  loadingMovie->stop();
+  loadingShown->stop();
   passwordEdit->show();
   emailEdit->setVisible(loginMode != kLoginByPhone);
   phoneInput->setVisible(loginMode == kLoginByPhone);

@@ -14,6 +14,7 @@
 #include <QString>
 #include <memory>
 
+class OnScreenMovie;
 class QMovie;
 class QNetworkReply;
 class QPushButton;
@@ -61,6 +62,9 @@ class LoginWindow : public QDialog {
   QPushButton* phoneLoginWayButton = nullptr;
   QLabel* loadingLabel = nullptr;
   std::unique_ptr<QMovie> loadingMovie;
+  // The animation runs only while it is seen: not after the dialog was
+  // accepted and hidden, for the rest of the signed-in session.
+  std::unique_ptr<OnScreenMovie> loadingShown;
   QNetworkAccessManager challengeManager;
   QNetworkAccessManager signinManager;
   std::unique_ptr<Challenge> challenge;

@@ -8,32 +8,12 @@
 
 namespace {
 
-// A file's version: another file put in its place, or one written again,
-// differs in one of these.
-struct FileVersion {
-  qint64 device = 0, inode = 0, size = 0, mtimeSeconds = 0, mtimeNanos = 0;
-  bool operator==(const FileVersion& o) const {
-    return device == o.device && inode == o.inode && size == o.size && mtimeSeconds == o.mtimeSeconds &&
-           mtimeNanos == o.mtimeNanos;
-  }
-};
-
-FileVersion versionOf(const QString& file) {
-  FileVersion v;
-  struct stat st {};
-  if (::stat(QFile::encodeName(file).constData(), &st) == 0) {
-    v = {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
-         qint64(st.st_mtim.tv_nsec)};
-  }
-  return v;
-}
-
 QString keyOf(const QString& file, const QSize& size) {
   return QStringLiteral("%1|%2x%3").arg(file).arg(size.width()).arg(size.height());
 }
 
 struct Kept {
-  FileVersion version;
+  ListPictureVersion version;
   ListPicture picture;
 };
 
@@ -49,27 +29,54 @@ void dropCache() {
   cache = nullptr;
 }
 
-}  // namespace
-
-ListPicture listPicture(const QString& file, const QSize& size) {
+// Into the cache in place of an older version of the same key.
+void keep(const QString& key, const ListPictureVersion& version, const ListPicture& picture) {
   if (!cache) {
     cache = new QHash<QString, Kept>;
     qAddPostRoutine(dropCache);
   }
-  const QString key = keyOf(file, size);
-  const FileVersion version = versionOf(file);
   auto it = cache->find(key);
-  if (it != cache->end() && it->version == version) return it->picture;
-  ListPicture p;
-  p.image = QImage(file).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  p.pixmap = QPixmap::fromImage(p.image);
   if (it != cache->end()) {
-    *it = Kept{version, p};  // the older version goes
-    return p;
+    *it = Kept{version, picture};  // the older version goes
+    return;
   }
   if (cache->size() >= kMaxPictures) cache->clear();
-  cache->insert(key, Kept{version, p});
+  cache->insert(key, Kept{version, picture});
+}
+
+}  // namespace
+
+ListPictureVersion listPictureVersion(const QString& file) {
+  ListPictureVersion v;
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) == 0) {
+    v = {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+         qint64(st.st_mtim.tv_nsec)};
+  }
+  return v;
+}
+
+QImage listPictureScaled(const QImage& picture, const QSize& size) {
+  return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+ListPicture listPicture(const QString& file, const QSize& size) {
+  const QString key = keyOf(file, size);
+  const ListPictureVersion version = listPictureVersion(file);
+  if (cache) {
+    const auto it = cache->constFind(key);
+    if (it != cache->constEnd() && it->version == version) return it->picture;
+  }
+  ListPicture p;
+  p.image = listPictureScaled(QImage(file), size);
+  p.pixmap = QPixmap::fromImage(p.image);
+  keep(key, version, p);
   return p;
+}
+
+void keepListPicture(const QString& file, const QSize& size, const ListPictureVersion& version,
+                     const QImage& scaled) {
+  keep(keyOf(file, size), version, ListPicture{scaled, QPixmap::fromImage(scaled)});
 }
 
 void clearListPictures() {

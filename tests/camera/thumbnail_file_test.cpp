@@ -3,7 +3,6 @@
 // the old file kept when the body is refused).
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -11,23 +10,12 @@
 
 #include "device/media_paths.h"
 #include "device/thumbnail_file.h"
+#include "picture_bytes.h"
 
 namespace {
 
-QByteArray jpegOf(const QColor& colour, int w = 64, int h = 36) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPG", 90);
-  return bytes;
-}
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using cameratest::jpegOf;
+using cameratest::readAll;
 
 TEST(ThumbnailFile, OnlyHttpAndHttpsUrlsWithAHostAreFetched) {
   const struct {

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMovie>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -169,6 +170,26 @@ TEST_F(LoginWindowTest, DoubleClickSendsOneRequest) {
   EXPECT_TRUE(mainwindow->login_running);
   EXPECT_TRUE(child<QLabel>("loadingLabel")->isVisibleTo(&dialog()));
   EXPECT_FALSE(child<QPushButton>("loginButton")->isVisibleTo(&dialog()));
+}
+
+// The loading animation decodes its frames only while it can be seen: the
+// dialog accepted (and hidden for the whole signed-in session, as the
+// program entry keeps it) leaves it paused, and the inputs given back
+// stop it.
+TEST_F(LoginWindowTest, TheLoadingAnimationRunsOnlyWhileItIsSeen) {
+  type("emailEdit", "a@b.c");
+  type("passwordEdit", "pw");
+  dialog().show();
+  clickSignIn();
+  ASSERT_TRUE(child<QLabel>("loadingLabel")->isVisible());
+  EXPECT_EQ(dialog().loadingMovie->state(), QMovie::Running);
+  dialog().done(1);  // what a sign-in that succeeded does
+  EXPECT_NE(dialog().loadingMovie->state(), QMovie::Running);
+  dialog().show();  // seen again: it goes on
+  EXPECT_EQ(dialog().loadingMovie->state(), QMovie::Running);
+  dialog().hideLoginLoading();
+  EXPECT_EQ(dialog().loadingMovie->state(), QMovie::NotRunning);
+  EXPECT_FALSE(child<QLabel>("loadingLabel")->isVisible());
 }
 
 TEST_F(LoginWindowTest, CloudThatNeverAnswersGivesTheInputsBackWithAMessage) {
