@@ -58,7 +58,6 @@ int oneWindowDevice::P2P_connect() {
     return -1;
   }
   noFetchInfosLogged_ = false;
-  connectHistory_.asked(nowMs());
   const Dev_config* config = camera_records::devConfigFor(device, deviceId);
   connects().ask({deviceId, infos->accessKey, config ? config->stunServers : QString(), infos->localIp},
                  connectRank());

@@ -24,7 +24,10 @@ void ConnectHistory::report(int state, int64_t nowMs) {
     failed_ = false;
     return;
   }
-  if (state == E_CONN_STATUS_CONNECTING) return;
+  if (state == E_CONN_STATUS_CONNECTING) {
+    attemptMs_ = nowMs;
+    return;
+  }
   if (online_) {
     online_ = false;
     lostMs_ = nowMs;
@@ -43,5 +46,5 @@ bool ConnectHistory::againNow(int state, bool watched, int64_t nowMs) const {
   // which keeps its link.
   const bool ended = state == E_CONN_STATUS_OFFLINE || state == E_CONN_STATUS_CONNECT_FAILED ||
                      state == E_CONN_STATUS_DISCONNECTED;
-  return ended && rank(watched, nowMs) <= ConnectTurns::Rank::Back && nowMs - askedMs_ >= kAgainAfterMs;
+  return ended && rank(watched, nowMs) <= ConnectTurns::Rank::Back && nowMs - attemptMs_ >= kAgainAfterMs;
 }

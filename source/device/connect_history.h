@@ -9,9 +9,10 @@
 //   Retry  its last attempt failed
 //
 // A camera of rank Now or Back whose attempt failed asks for the next one at
-// once (not at its timer's next tick), at most once every kAgainAfterMs, so
-// a camera that was there is back within seconds of being reachable again,
-// and a link that fails at once cannot make it spin.
+// once (not at its timer's next tick), unless the attempt began (its
+// "connecting" report) less than kAgainAfterMs before: a camera that was
+// there is back within seconds of being reachable again, and a link that
+// fails at once cannot make it spin.
 //
 // Thread-free, clock passed in; the camera keeps one on the GUI thread.
 #pragma once
@@ -27,8 +28,6 @@ class ConnectHistory {
 
   // A connection report (E_CONN_STATUS) at `nowMs`.
   void report(int state, int64_t nowMs);
-  // An attempt was asked for at `nowMs`.
-  void asked(int64_t nowMs) { askedMs_ = nowMs; }
 
   ConnectTurns::Rank rank(bool watched, int64_t nowMs) const;
   // Whether the report just given (`state`) should be followed by the next
@@ -40,5 +39,5 @@ class ConnectHistory {
   bool seenOnline_ = false;
   bool failed_ = false;
   int64_t lostMs_ = 0;
-  int64_t askedMs_ = INT64_MIN / 2;
+  int64_t attemptMs_ = INT64_MIN / 2;  // the last "connecting" report
 };

@@ -76,23 +76,24 @@ TEST(ConnectHistory, ACameraThatWasOnlineStaysAheadOf200RetriesThroughItsOutage)
 }
 
 // The next attempt at once after a failure or a loss, for a watched camera
-// or one that was there; never more often than once a second; never for a
-// camera of the long retries, nor after a refused token (its link stays).
-TEST(ConnectHistory, AgainAtOnceOnlyForWatchedOrReturningCamerasAndAtMostOnceASecond) {
+// or one that was there; never within a second of the last attempt's start
+// (its "connecting" report); never for a camera of the long retries, nor
+// after a refused token (its link stays).
+TEST(ConnectHistory, AgainAtOnceOnlyForWatchedOrReturningCamerasAndNotWithinASecondOfAnAttempt) {
   const struct {
     const char* name;
-    std::vector<int> reports;
+    std::vector<int> reports;  // at the attempt's start
     int state;
     bool watched;
-    int64_t sinceAsked;
+    int64_t sinceAttempt;
     bool again;
   } cases[] = {
       {"lost link of a camera that was online", {1, 10}, 6, false, 5000, true},
       {"failed attempt during its outage", {1, 10, 6, 1}, 5, false, 5000, true},
       {"offline during its outage", {1, 10, 6, 1}, 4, false, 5000, true},
       {"watched camera's failure", {1}, 5, true, 5000, true},
-      {"within a second of the last ask", {1, 10, 6, 1}, 5, false, ConnectHistory::kAgainAfterMs - 1, false},
-      {"a second after the last ask", {1, 10, 6, 1}, 5, false, ConnectHistory::kAgainAfterMs, true},
+      {"failed within a second of its start", {1, 10, 6, 1}, 5, false, ConnectHistory::kAgainAfterMs - 1, false},
+      {"failed a second after its start", {1, 10, 6, 1}, 5, false, ConnectHistory::kAgainAfterMs, true},
       {"a camera that never answered", {1}, 4, false, 5000, false},
       {"a refused token", {1}, 2, true, 5000, false},
       {"connecting", {1, 10, 6}, 1, true, 5000, false},
@@ -101,10 +102,20 @@ TEST(ConnectHistory, AgainAtOnceOnlyForWatchedOrReturningCamerasAndAtMostOnceASe
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ConnectHistory h;
-    const int64_t asked = 100000;
-    h.asked(asked);
-    for (int state : c.reports) h.report(state, asked);
-    h.report(c.state, asked + c.sinceAsked);
-    EXPECT_EQ(h.againNow(c.state, c.watched, asked + c.sinceAsked), c.again);
+    const int64_t began = 100000;
+    for (int state : c.reports) h.report(state, began);
+    h.report(c.state, began + c.sinceAttempt);
+    EXPECT_EQ(h.againNow(c.state, c.watched, began + c.sinceAttempt), c.again);
   }
+}
+
+// Asking (a timer's tick) while an attempt runs starts none and changes
+// nothing: only an attempt's start holds the next one back.
+TEST(ConnectHistory, OnlyAnAttemptsStartHoldsTheNextOneBack) {
+  ConnectHistory h;
+  for (int state : {1, 10, 6}) h.report(state, 0);
+  h.report(E_CONN_STATUS_CONNECTING, 1000);  // the attempt of the outage
+  const int64_t failed = 6000;  // ticks of its timer came meanwhile
+  h.report(E_CONN_STATUS_OFFLINE, failed);
+  EXPECT_TRUE(h.againNow(E_CONN_STATUS_OFFLINE, false, failed));
 }

@@ -1,7 +1,6 @@
 #include "fake_shell.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 #include <QWidget>
 
@@ -50,10 +49,10 @@ void FakeShell::note(Asked a) {
 
 void FakeShell::route(std::function<void()> call) {
   if (!routeToViews) return;
-  if (QThread::currentThread() == context_.thread())
+  if (QThread::currentThread() == toGuiThread_.thread())
     call();
   else
-    QMetaObject::invokeMethod(&context_, std::move(call), Qt::QueuedConnection);
+    toGuiThread_.post(std::move(call));
 }
 
 void FakeShell::setSaveFolders(const SaveFolders& f) {

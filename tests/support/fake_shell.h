@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/gui_calls.h"
 #include "event/play_area.h"
 #include "event/play_state.h"
 #include "event/shell.h"
@@ -124,7 +125,7 @@ class FakeShell : public Shell {
 
   mutable std::mutex mutex_;
   std::vector<Asked> asked_;
-  QObject context_;  // queued calls die with the fake
+  GuiCalls toGuiThread_;  // queued calls die with the fake
   std::unique_ptr<QWidget> playArea_;
   QGridLayout* grid_ = nullptr;  // playArea_'s, once made
   PlayArea area_{playState, grid_, cameras, groups};
