@@ -52,11 +52,7 @@ AfterSession signInPass(QApplication& app) {
   if (result != 1) return AfterSession::Exit;
 
   // Signed out: the cameras and groups go, the next user starts afresh.
-  mainwindow->mainWindow_deleteAllDevice();
-  mainwindow->hide();
-  delete loginwindow;
-  loginwindow = nullptr;
-  returnFreedMemory();
+  endSignedInPeriod();
   return AfterSession::SignInAgain;
 }
 
@@ -79,6 +75,14 @@ void releaseBeforeExit() {
 }
 
 }  // namespace
+
+void endSignedInPeriod() {
+  mainwindow->mainWindow_deleteAllDevice();
+  mainwindow->hide();
+  delete loginwindow;
+  loginwindow = nullptr;
+  returnFreedMemory();
+}
 
 int run(int argc, char** argv) {
   keepFreedMemoryShort();

@@ -10,4 +10,9 @@ namespace app_entry {
 // the cloud configuration is unusable.
 int run(int argc, char** argv);
 
+// After a sign-out (the main window's event loop returned 1): the cameras
+// and groups go, the window hides, the pass's sign-in dialog goes and the
+// memory the period freed is given back. The next pass makes a new dialog.
+void endSignedInPeriod();
+
 }  // namespace app_entry

@@ -22,6 +22,9 @@
 // stalls, threads and log of 30 s of such reconnects. Ends with the line
 //   list: N cameras G groups, ready S s, longest stall T ms, RSS M MiB,
 //   threads K, debug.txt L KiB/min
+// after a line on the sign-out that ends the run, as the program runs it:
+// how long the GUI thread is busy from the sign-out to the next sign-in
+// dialog's first turn, and where that time went.
 //
 // --stalls shows what the GUI thread did in its stalls over the same span
 // (from the device-list reply to the end of --after): a watcher thread
@@ -41,6 +44,7 @@
 //                   [--log FILE (a copy of the program's debug.txt)] [--stalls]
 //                   [--stall-ms MS (20, at least 6)]
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QDeadlineTimer>
@@ -61,6 +65,7 @@
 
 #include "Tessan.h"
 #include "adapter_hardWare/AdapterHardware.h"
+#include "app_entry.h"
 #include "bench_measures.h"
 #include "device/OneWindowDevice.h"
 #include "device/QuadWindowDevice.h"
@@ -282,7 +287,31 @@ int run(const Options& o) {
   const int tiles = laidOut(window->deviceListLayout);
   const int groups = laidOut(window->quadListLayout);
 
-  window->mainWindow_deleteAllDevice();
+  // The sign-out as the program runs it: the user menu's signal, the
+  // window's handler, the end of its event loop, the end of the signed-in
+  // period, then the next sign-in dialog made and at its first turn. The
+  // GUI thread answers nothing in between.
+  QElapsedTimer signOutClock;
+  qint64 handled = -1, dialogTurn = -1;
+  QTimer::singleShot(0, window, [&] {
+    signOutClock.start();
+    emit window->user_singout();
+    handled = signOutClock.elapsed();
+  });
+  QApplication::exec();
+  const qint64 loopEnded = signOutClock.elapsed();
+  app_entry::endSignedInPeriod();
+  const qint64 periodEnded = signOutClock.elapsed();
+  window->readCountryCode_fromJsonFile();
+  loginwindow = new LoginWindow;
+  window->challenge = loginwindow->getChallenge();
+  const qint64 dialogMade = signOutClock.elapsed();
+  QTimer::singleShot(0, loginwindow, [&] {
+    dialogTurn = signOutClock.elapsed();
+    loginwindow->reject();
+  });
+  loginwindow->exec();
+
   window->cloud().abandonSignin();
   delete loginwindow;
   loginwindow = nullptr;
@@ -314,6 +343,11 @@ int run(const Options& o) {
               livebench::describeLogKinds(livebench::logKinds(logPath, logAtReady.bytes, logAfter.bytes))
                   .c_str());
   if (o.stalls) sampler.report(stdout, sampledReadyAt);
+  std::printf("sign-out: the GUI thread busy %lld ms from the sign-out to the next sign-in dialog's first turn "
+              "(the handler %lld ms, its event loop ended at %lld, the period ended at %lld, the dialog made at "
+              "%lld)\n",
+              static_cast<long long>(dialogTurn), static_cast<long long>(handled), static_cast<long long>(loopEnded),
+              static_cast<long long>(periodEnded), static_cast<long long>(dialogMade));
   std::printf("list: %d cameras %d groups, ready %.2f s, longest stall %lld ms, RSS %.0f MiB, "
               "threads %d, debug.txt %s KiB/min\n",
               o.cameras, o.groups, (readyAt - replyAt) / 1000.0, static_cast<long long>(stall),

@@ -26,6 +26,16 @@ ConnectRunner::~ConnectRunner() {
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
+  joinBreakers();
+}
+
+void ConnectRunner::joinBreakers() {
+  std::vector<std::thread> ending;
+  {
+    std::lock_guard<std::mutex> lock(breakersMutex_);
+    ending.swap(breakers_);
+  }
+  for (std::thread& t : ending) t.join();
 }
 
 void ConnectRunner::ask(const Inputs& inputs, ConnectTurns::Rank rank) {
@@ -74,19 +84,20 @@ void ConnectRunner::close() {
   wake_.notify_all();
   qDebug() << "connects closed:" << running.size() << "attempts that ran are broken";
   // Each break waits for its attempt's end (a tick of the transport and its
-  // protocol thread): side by side they take as long as one.
-  std::vector<std::thread> breakers;
+  // protocol thread): side by side, and not on the caller's thread (the
+  // GUI's, at a sign-out).
+  std::lock_guard<std::mutex> lock(breakersMutex_);
   for (const std::string& id : running) {
     try {
-      breakers.emplace_back([this, id] { break_(id); });
+      breakers_.emplace_back([this, id] { break_(id); });
     } catch (const std::system_error&) {
       break_(id);
     }
   }
-  for (std::thread& t : breakers) t.join();
 }
 
 void ConnectRunner::open() {
+  joinBreakers();
   std::lock_guard<std::mutex> lock(mutex_);
   closed_ = false;
 }

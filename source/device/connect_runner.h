@@ -18,9 +18,12 @@
 //                       word
 //   close()             a signed-in period ends (sign-out, exit): no
 //                       connect starts from here on, the queue is emptied
-//                       and the attempts that run are broken, all at once;
-//                       returns when they have ended
-//   open()              a new signed-in period: asks are taken again
+//                       and the attempts that run are broken, side by side
+//                       on threads of their own; returns at once (an
+//                       APP_disconnect of such a camera meanwhile returns
+//                       at once too: the break's thread closes it)
+//   open()              a new signed-in period: asks are taken again (the
+//                       last period's breaks are waited for first)
 //
 // A camera of rank Now or Back that waits while every turn is taken gets
 // the turn of a running Retry (else Soon) attempt, broken for it at once
@@ -45,6 +48,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "device/connect_turns.h"
 
@@ -72,7 +76,8 @@ class ConnectRunner {
   static constexpr int kAtOnce = 32;
 
   ConnectRunner(Connect connect, Break breakConnect, int atOnce = kAtOnce, Clock clock = Clock());
-  // Stops the thread and waits for it (a connect being started finishes).
+  // Stops the thread and waits for it (a connect being started finishes),
+  // and for the breaks of close().
   ~ConnectRunner();
   ConnectRunner(const ConnectRunner&) = delete;
   ConnectRunner& operator=(const ConnectRunner&) = delete;
@@ -93,6 +98,8 @@ class ConnectRunner {
 
  private:
   void run();
+  // Waits for the breaks of the last close().
+  void joinBreakers();
   // The line to log for the result of the connect of `inputs` when it
   // changed; empty otherwise. Lock held.
   QString noteResult(const Inputs& inputs, int result);
@@ -113,4 +120,6 @@ class ConnectRunner {
   bool closed_ = false;
   bool stop_ = false;
   std::thread thread_;
+  std::mutex breakersMutex_;  // a leaf too
+  std::vector<std::thread> breakers_;
 };

@@ -58,6 +58,10 @@ class FakeLink {
     std::lock_guard<std::mutex> lock(mutex_);
     return broken_;
   }
+  bool waitBroken(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, 60s, [&] { return broken_.size() >= count; });
+  }
   size_t breakThreadCount() {
     std::lock_guard<std::mutex> lock(mutex_);
     return breakThreads_.size();
@@ -259,8 +263,9 @@ TEST(ConnectRunner, ACameraTheUserWaitsForTakesTheOldestRetryTurnAtOnce) {
 }
 
 // Once closed, nothing starts: asks are refused, the queue is gone, and the
-// attempts that ran are broken side by side before close() returns. Opened
-// again (a new signed-in period), asks are taken.
+// attempts that ran are broken side by side, on threads of their own (the
+// caller goes on at once). Opened again (a new signed-in period), asks are
+// taken.
 TEST(ConnectRunner, CloseStartsNoConnectAndBreaksTheRunningOnesSideBySide) {
   constexpr int kAtOnce = 4;
   FakeLink link;
@@ -270,6 +275,7 @@ TEST(ConnectRunner, CloseStartsNoConnectAndBreaksTheRunningOnesSideBySide) {
   ASSERT_TRUE(link.waitStarted(kAtOnce));
   runner.close();
   EXPECT_TRUE(runner.closed());
+  ASSERT_TRUE(link.waitBroken(kAtOnce));
   std::vector<std::string> broken = link.broken();
   std::sort(broken.begin(), broken.end());
   EXPECT_EQ(broken, (std::vector<std::string>{"CAM0", "CAM1", "CAM2", "CAM3"}));
