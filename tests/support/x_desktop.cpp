@@ -35,10 +35,13 @@ int XDesktop::run(const std::string& command, int timeoutSeconds) const {
 
 std::vector<XWindow> XDesktop::windows() const {
   const std::string file = scratch_ + "/windows.txt";
-  // One line per visible window: id x y width height name.
+  // One line per visible window: id x y width height name. A window that
+  // goes between the search and the questions about it is left out, quietly
+  // (xdotool would print X's BadWindow error for it).
   run("for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do "
-      "g=$(xdotool getwindowgeometry --shell $w) || continue; eval \"$g\"; "
-      "echo \"$w $X $Y $WIDTH $HEIGHT $(xdotool getwindowname $w)\"; done > " +
+      "g=$(xdotool getwindowgeometry --shell $w 2>/dev/null) || continue; "
+      "n=$(xdotool getwindowname $w 2>/dev/null) || continue; eval \"$g\"; "
+      "echo \"$w $X $Y $WIDTH $HEIGHT $n\"; done > " +
       shellQuoted(file));
   std::vector<XWindow> out;
   std::ifstream in(file);
