@@ -64,7 +64,7 @@ TEST_F(WindowFolders, KeptWrittenAndReadBackAtTheNextSignIn) {
     again.show();
     EXPECT_EQ(again.folderLabel.toolTip(), " " + d);
     QString startedIn;
-    EXPECT_TRUE(dialogtest::chooseFolder(again.changeButton, QString(), &startedIn));
+    EXPECT_TRUE(testsupport::chooseFolder(again.changeButton, QString(), &startedIn));
     EXPECT_EQ(startedIn, d);
   }
   mainwindow = window_;
@@ -75,7 +75,7 @@ TEST_F(WindowFolders, TheSettingsButtonOpensAFreshDialogEachTime) {
     window_->rootSavePath = root;
     QString shown;
     QPointer<SetWindow> seen;
-    auto ran = dialogtest::onNextModal<SetWindow>([&](SetWindow* d) {
+    auto ran = testsupport::onNextModal<SetWindow>([&](SetWindow* d) {
       seen = d;
       shown = d->folderLabel.toolTip();
       d->close();

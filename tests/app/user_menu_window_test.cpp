@@ -39,7 +39,7 @@ TEST_F(UserMenuWindow, TheUserButtonShowsTheSignedInName) {
   for (const char* name : {"alice", "bob@example.com"}) {
     menu_->set_userName(QLatin1String(name));
     QString shown;
-    auto ran = dialogtest::onNextModal<UserWindow>([&](UserWindow* m) {
+    auto ran = testsupport::onNextModal<UserWindow>([&](UserWindow* m) {
       shown = m->findChild<QPushButton*>("userNameButton")->text();
       m->done(0);
     });

@@ -46,7 +46,7 @@ class DialogsOnX : public dialogtest::SignedInWindow {
     w.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, 60000));
     QImage shot;
-    dialogtest::waitUntil([&] {
+    testsupport::waitUntil([&] {
       shot = QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage();
       return drawn(shot);
     });

@@ -269,7 +269,7 @@ TEST_F(GroupCreate, DialogFreesItsCells) {
       parts << &c->box << &c->pictureLabel << &c->nameLabel << &c->orderLabel;
     }
     // Run it the way the main window does: modally, until "done".
-    auto ran = dialogtest::onNextModal<QuadWindowCreateWindow>([](QuadWindowCreateWindow* d) {
+    auto ran = testsupport::onNextModal<QuadWindowCreateWindow>([](QuadWindowCreateWindow* d) {
       QTest::keyClicks(&d->nameEdit, "freed");
       QTest::mouseClick(d->findChild<MyLabel*>("B"), Qt::LeftButton);
       QTest::mouseClick(&d->createButton, Qt::LeftButton);

@@ -28,7 +28,7 @@ TEST_F(Settings, AChosenFolderIsHandedToTheWindowAsRootPhotoAndVideo) {
   // of the "Change" button).
   EXPECT_EQ(dialog.folderLabel.toolTip(), " " + window_->folders.userFolder);
   QString startedIn;
-  EXPECT_TRUE(dialogtest::chooseFolder(dialog.changeButton, d, &startedIn));
+  EXPECT_TRUE(testsupport::chooseFolder(dialog.changeButton, d, &startedIn));
   EXPECT_EQ(startedIn + "/", window_->folders.userFolder) << "nothing chosen yet";
 
   EXPECT_EQ(window_->count("setSaveFolders"), 1);
@@ -42,7 +42,7 @@ TEST_F(Settings, AChosenFolderIsHandedToTheWindowAsRootPhotoAndVideo) {
   SetWindow again;
   again.show();
   EXPECT_EQ(again.folderLabel.toolTip(), " " + d);
-  EXPECT_TRUE(dialogtest::chooseFolder(again.changeButton, QString(), &startedIn));
+  EXPECT_TRUE(testsupport::chooseFolder(again.changeButton, QString(), &startedIn));
   EXPECT_EQ(startedIn, d);
 }
 
@@ -51,7 +51,7 @@ TEST_F(Settings, CancelChangesNothing) {
   window_->folders.picture = dataPath("before/Photo");
   SetWindow dialog;
   dialog.show();
-  EXPECT_TRUE(dialogtest::chooseFolder(dialog.changeButton, QString()));
+  EXPECT_TRUE(testsupport::chooseFolder(dialog.changeButton, QString()));
   EXPECT_EQ(window_->count("setSaveFolders"), 0);
   EXPECT_EQ(window_->folders.root, dataPath("before"));
   EXPECT_EQ(window_->folders.picture, dataPath("before/Photo"));

@@ -78,7 +78,7 @@ TEST_F(UserMenu, AboutIsBuiltAfreshForEachOpening) {
     appConfig_.agreementUrl = QLatin1String(address);
     QPointer<AboutWindow> seen;
     Rendered terms;
-    auto ran = dialogtest::onNextModal<AboutWindow>([&](AboutWindow* about) {
+    auto ran = testsupport::onNextModal<AboutWindow>([&](AboutWindow* about) {
       seen = about;
       terms = rendered(about->termsLabel);
       about->close();

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-namespace dialogtest {
+namespace testsupport {
 
 // Calls `act` once with the first active modal widget of type T, then
 // stops; gives up after `timeoutMs`. The result turns true when `act` ran.
@@ -64,4 +64,4 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
   return done();
 }
 
-}  // namespace dialogtest
+}  // namespace testsupport
