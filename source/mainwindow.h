@@ -187,20 +187,11 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   QGridLayout* centralGrid = nullptr;
   QGroupBox* playArea = nullptr;
   QWidget* centralBox = nullptr;
-  QVBoxLayout* controlGroupLayout = nullptr;
   QWidget* controlGroup = nullptr;
-  QString emailUserName;
-  QString emailPassWord;
-  QString phoneUserName;
-  QString phonePassWord;
   QString userName_private_dir;
-  int loginMode = 0;
-  int countryCode = 0;
-  int remeberUser = 0;
   QString systemLocale;
   int firstRefresh_done = 0;
   QString imageFolder;
-  QString appTitle;
   UserLocalConfig* userLocalConfig = nullptr;  // owned
   Challenge* challenge = nullptr;              // not owned
   Signin* tokenInfo = nullptr;                 // not owned
@@ -208,9 +199,6 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   QTimer* loginOtherPlace_timer = nullptr;
   int localtz = 0;
   QString machineName;
-  QString rootSavePath;
-  QString pictureSavePath;
-  QString videoSavePath;
   int playState = E_MAINWINDOW_NOT_PLAYING;
   QPushButton* userButton = nullptr;
   QPushButton* cameraButton = nullptr;
@@ -234,7 +222,6 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   QNetworkAccessManager* snapshotManager = nullptr;
   QNetworkAccessManager* signoutManager = nullptr;
   bool load_deviceList_succeed = false;
-  App_config* appConfig = nullptr;                           // the cloud client's
   Device* device = nullptr;                                  // the cloud client's
   SnapshotRequestThread* snapshotRequestThread = nullptr;    // owned
   QScrollArea* deviceListScroll = nullptr;
@@ -298,6 +285,22 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QVBoxLayout* controlGroupLayout = nullptr;  // owned (Qt parent)
+  QString appTitle;
+  // The remembered login (rememberSignin) and remember-me (SigninHost).
+  QString emailUserName;
+  QString emailPassWord;
+  QString phoneUserName;
+  QString phonePassWord;
+  int loginMode = 0;
+  int countryCode = 0;
+  int remeberUser = 0;
+  // The download folders (saveFolders, setSaveFolders).
+  QString rootSavePath;
+  QString pictureSavePath;
+  QString videoSavePath;
+  App_config* appConfig = nullptr;  // the cloud client's (appConfiguration)
+
   // The constructor's connections; the destructor undoes exactly these.
   struct SignalSlot {
     const QObject* sender;

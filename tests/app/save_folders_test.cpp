@@ -37,9 +37,10 @@ TEST_F(WindowFolders, KeptWrittenAndReadBackAtTheNextSignIn) {
   ASSERT_TRUE(QDir().mkpath(d));
   window_->setSaveFolders(saveFoldersUnder(d));
 
-  EXPECT_EQ(window_->rootSavePath, d);
-  EXPECT_EQ(window_->pictureSavePath, d + "/Photo");
-  EXPECT_EQ(window_->videoSavePath, d + "/Video");
+  const SaveFolders kept = window_->saveFolders();
+  EXPECT_EQ(kept.root, d);
+  EXPECT_EQ(kept.picture, d + "/Photo");
+  EXPECT_EQ(kept.video, d + "/Video");
   const QJsonObject file = configFile();
   EXPECT_EQ(file.value("rootSavePath").toString(), d);
   EXPECT_EQ(file.value("pictureSavePath").toString(), d + "/Photo");
@@ -54,9 +55,10 @@ TEST_F(WindowFolders, KeptWrittenAndReadBackAtTheNextSignIn) {
   mainwindow = &next;
   {
     LoginWindow login;
-    EXPECT_EQ(next.rootSavePath, d);
-    EXPECT_EQ(next.pictureSavePath, d + "/Photo");
-    EXPECT_EQ(next.videoSavePath, d + "/Video");
+    const SaveFolders read = next.saveFolders();
+    EXPECT_EQ(read.root, d);
+    EXPECT_EQ(read.picture, d + "/Photo");
+    EXPECT_EQ(read.video, d + "/Video");
   }
   // ...and a settings dialog opened then shows the chosen folder and starts there.
   {
@@ -72,7 +74,9 @@ TEST_F(WindowFolders, KeptWrittenAndReadBackAtTheNextSignIn) {
 
 TEST_F(WindowFolders, TheSettingsButtonOpensAFreshDialogEachTime) {
   for (const QString& root : {QString(), dataPath("first"), dataPath("second")}) {
-    window_->rootSavePath = root;
+    SaveFolders chosen;  // only the root is shown
+    chosen.root = root;
+    window_->setSaveFolders(chosen);
     QString shown;
     QPointer<SetWindow> seen;
     auto ran = testsupport::onNextModal<SetWindow>([&](SetWindow* d) {

@@ -1,13 +1,11 @@
 // A signed-in main window for the tests of the window's side of its
 // dialogs: scratch data folder, the build's program folder (pictures), a
-// user menu naming the user "alice", her private folder and group table,
-// and an application configuration the test can fill.
+// user menu naming the user "alice", her private folder and group table.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "group_file_rows.h"
-#include "http_command/cloud_records.h"
 #include "mainwindow.h"
 #include "program_folders.h"
 #include "view/UserWindow.h"
@@ -26,10 +24,8 @@ class SignedInWindow : public ::testing::Test {
     menu_->set_userName(user);
     window_->userPrivate_dir_init(user);
     window_->device_groupInfodb_init();
-    window_->appConfig = &appConfig_;
   }
   void TearDown() override {
-    window_->appConfig = nullptr;
     window_->userWindow = nullptr;
     delete menu_;
     delete window_;
@@ -44,7 +40,6 @@ class SignedInWindow : public ::testing::Test {
   testsupport::ProgramFolders folders_;
   MainWindow* window_ = nullptr;
   UserWindow* menu_ = nullptr;
-  App_config appConfig_;
 };
 
 }  // namespace apptest

@@ -53,8 +53,8 @@ TEST_F(SigninWindowTest, SignInThroughTheDialogReachesTheDeviceList) {
   ASSERT_TRUE(mainwindow->device);
   EXPECT_EQ(mainwindow->device->devlist->conDevices->size(), 2);
   EXPECT_EQ(mainwindow->device->devConfigList.size(), 2);
-  ASSERT_TRUE(mainwindow->appConfig);
-  EXPECT_TRUE(mainwindow->appConfig->uacUrl.startsWith(cloud.baseUrl()));
+  ASSERT_TRUE(mainwindow->appConfiguration());
+  EXPECT_TRUE(mainwindow->appConfiguration()->uacUrl.startsWith(cloud.baseUrl()));
   EXPECT_TRUE(mainwindow->refreshToken_timer->isActive());
 
   // Signing out ends the session and the application's event loop with 1.

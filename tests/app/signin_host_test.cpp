@@ -51,7 +51,7 @@ TEST_P(RememberedSignin, IsWrittenAndComesBackAtTheNextStart) {
   // The next start: a fresh window, a fresh dialog.
   newWindow();
   EXPECT_TRUE(dialog().remeberRestored);
-  EXPECT_EQ(mainwindow->remeberUser, 1);
+  EXPECT_TRUE(mainwindow->remember());
   EXPECT_EQ(dialog().loginMode, c.mode);
   EXPECT_EQ(child<QLineEdit>(phone ? "phoneEdit" : "emailEdit")->text(), c.user);
   EXPECT_EQ(child<QLineEdit>("passwordEdit")->text(), "pw");
