@@ -42,6 +42,7 @@
 #include "event/stored_file_notices.h"
 #include "sql/group_file.h"
 #include "util_class/country_code.h"
+#include "util_class/user_local_config.h"
 
 class QCloseEvent;
 class QShowEvent;
@@ -67,7 +68,6 @@ class SnapshotRequestThread;
 class UserWindow;
 class oneWindowDevice;
 struct QuadWindowDevice_local_file_node;
-struct UserLocalConfig;
 
 class MainWindow : public QMainWindow, public Shell, public SigninHost {
   Q_OBJECT
@@ -174,8 +174,8 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   QString lastUser() override;
   const UserLocalConfig* openUser(const QString& user) override;
   const UserLocalConfig* storedLogin() const override { return userLocalConfig; }
-  bool remember() const override { return remeberUser != 0; }
-  void setRemember(bool on) override { remeberUser = on ? 1 : 0; }
+  bool remember() const override { return rememberedLogin_.remeberUser != 0; }
+  void setRemember(bool on) override { rememberedLogin_.remeberUser = on ? 1 : 0; }
   void beginSignin(const QString& user) override;
   void signinEnded() override { login_running = false; }
   void rememberSignin(const QString& user, const UserLocalConfig& login) override;
@@ -287,14 +287,9 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
  private:
   QVBoxLayout* controlGroupLayout = nullptr;  // owned (Qt parent)
   QString appTitle;
-  // The remembered login (rememberSignin) and remember-me (SigninHost).
-  QString emailUserName;
-  QString emailPassWord;
-  QString phoneUserName;
-  QString phonePassWord;
-  int loginMode = 0;
-  int countryCode = 0;
-  int remeberUser = 0;
+  // The remembered login, the last one of each mode (rememberSignin); its
+  // remeberUser is the one remember-me value (remember, setRemember).
+  UserLocalConfig rememberedLogin_;
   // The download folders (saveFolders, setSaveFolders).
   QString rootSavePath;
   QString pictureSavePath;

@@ -1,10 +1,11 @@
 // The main window as the sign-in dialog's host (offscreen): a sign-in sends
 // one app start-up request and marks the sign-in running; a remembered
-// sign-in writes the last user and the user's config.json, and the dialog
-// of the next start, over a fresh window, restores that login from them;
-// remember-me off forgets the last user, so the next dialog starts empty;
-// a cloud that never answers gives up after five tries and the dialog gives
-// the inputs back with words a user reads. The dialog's own side: tests/login.
+// sign-in writes the last user and the user's config.json (keeping the
+// other mode's remembered login), and the dialog of the next start, over a
+// fresh window, restores that login from them; remember-me off forgets the
+// last user, so the next dialog starts empty; a cloud that never answers
+// gives up after five tries and the dialog gives the inputs back with words
+// a user reads. The dialog's own side: tests/login.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -67,6 +68,37 @@ INSTANTIATE_TEST_SUITE_P(
                       RememberedCase{"PhoneHongKong", 1, 852, "61234567"},
                       RememberedCase{"PhoneUnitedStates", 1, 1, "5550100"}),
     [](const ::testing::TestParamInfo<RememberedCase>& i) { return std::string(i.param.name); });
+
+// The window keeps the last remembered login of each mode: a phone sign-in
+// after an e-mail one leaves the e-mail login in config.json.
+TEST_F(SigninWindowTest, ARememberedLoginKeepsTheOtherModesLogin) {
+  QString user = QStringLiteral("a@b.c");
+  mainwindow->userPrivate_dir_init(user);
+  UserLocalConfig email;
+  email.emailUserName = user;
+  email.emailPassWord = QStringLiteral("mailpw");
+  email.remeberUser = 1;
+  mainwindow->rememberSignin(user, email);
+  UserLocalConfig phone;
+  phone.phoneUserName = QStringLiteral("61234567");
+  phone.phonePassWord = QStringLiteral("phonepw");
+  phone.countryCode = 852;
+  phone.remeberUser = 1;
+  phone.loginMode = 1;
+  mainwindow->rememberSignin(user, phone);
+
+  UserLocalConfig stored;
+  ASSERT_TRUE(readConfigFileFromUsername(user, stored));
+  EXPECT_EQ(stored.emailUserName, user);
+  EXPECT_EQ(stored.emailPassWord, "mailpw");
+  EXPECT_EQ(stored.phoneUserName, "61234567");
+  EXPECT_EQ(stored.phonePassWord, "phonepw");
+  EXPECT_EQ(stored.countryCode, 852);
+  EXPECT_EQ(stored.loginMode, 1);
+  EXPECT_EQ(stored.remeberUser, 1);
+  EXPECT_TRUE(mainwindow->remember());
+  EXPECT_EQ(readFile(dataPath("userNameLastLogin.txt")), user);
+}
 
 TEST_F(SigninWindowTest, RemembermeOffForgetsTheLastUser) {
   remember("a@b.c", "mailpw-secret", "", "", 0, 0);
