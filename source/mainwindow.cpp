@@ -52,7 +52,6 @@ MainWindow::MainWindow(QWidget* parent)
       centralGrid(new QGridLayout),
       playArea(new QGroupBox),
       centralBox(new QWidget),
-      controlGroupLayout(new QVBoxLayout),
       controlGroup(new QWidget),
       refreshToken_timer(new QTimer(this)),
       loginOtherPlace_timer(new QTimer(this)),
@@ -73,7 +72,8 @@ MainWindow::MainWindow(QWidget* parent)
       isLANManager(new QNetworkAccessManager(this)),
       liveSecTokenManager(new QNetworkAccessManager(this)),
       snapshotManager(new QNetworkAccessManager(this)),
-      signoutManager(new QNetworkAccessManager(this)) {
+      signoutManager(new QNetworkAccessManager(this)),
+      controlGroupLayout(new QVBoxLayout) {
   // The two list panels wait hidden in the list column until the camera
   // list is built and places them.
   deviceListScroll = new QScrollArea(listColumn);

@@ -42,6 +42,7 @@
 #include "event/stored_file_notices.h"
 #include "sql/group_file.h"
 #include "util_class/country_code.h"
+#include "util_class/user_local_config.h"
 
 class QCloseEvent;
 class QShowEvent;
@@ -67,7 +68,6 @@ class SnapshotRequestThread;
 class UserWindow;
 class oneWindowDevice;
 struct QuadWindowDevice_local_file_node;
-struct UserLocalConfig;
 
 class MainWindow : public QMainWindow, public Shell, public SigninHost {
   Q_OBJECT
@@ -177,8 +177,8 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   QString lastUser() override;
   const UserLocalConfig* openUser(const QString& user) override;
   const UserLocalConfig* storedLogin() const override { return userLocalConfig; }
-  bool remember() const override { return remeberUser != 0; }
-  void setRemember(bool on) override { remeberUser = on ? 1 : 0; }
+  bool remember() const override { return rememberedLogin_.remeberUser != 0; }
+  void setRemember(bool on) override { rememberedLogin_.remeberUser = on ? 1 : 0; }
   void beginSignin(const QString& user) override;
   void signinEnded() override { login_running = false; }
   void rememberSignin(const QString& user, const UserLocalConfig& login) override;
@@ -190,20 +190,11 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   QGridLayout* centralGrid = nullptr;
   QGroupBox* playArea = nullptr;
   QWidget* centralBox = nullptr;
-  QVBoxLayout* controlGroupLayout = nullptr;
   QWidget* controlGroup = nullptr;
-  QString emailUserName;
-  QString emailPassWord;
-  QString phoneUserName;
-  QString phonePassWord;
   QString userName_private_dir;
-  int loginMode = 0;
-  int countryCode = 0;
-  int remeberUser = 0;
   QString systemLocale;
   int firstRefresh_done = 0;
   QString imageFolder;
-  QString appTitle;
   UserLocalConfig* userLocalConfig = nullptr;  // owned
   Challenge* challenge = nullptr;              // not owned
   Signin* tokenInfo = nullptr;                 // not owned
@@ -211,9 +202,6 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   QTimer* loginOtherPlace_timer = nullptr;
   int localtz = 0;
   QString machineName;
-  QString rootSavePath;
-  QString pictureSavePath;
-  QString videoSavePath;
   int playState = E_MAINWINDOW_NOT_PLAYING;
   QPushButton* userButton = nullptr;
   QPushButton* cameraButton = nullptr;
@@ -237,7 +225,6 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   QNetworkAccessManager* snapshotManager = nullptr;
   QNetworkAccessManager* signoutManager = nullptr;
   bool load_deviceList_succeed = false;
-  App_config* appConfig = nullptr;                           // the cloud client's
   Device* device = nullptr;                                  // the cloud client's
   SnapshotRequestThread* snapshotRequestThread = nullptr;    // owned
   QScrollArea* deviceListScroll = nullptr;
@@ -301,6 +288,17 @@ class MainWindow : public QMainWindow, public Shell, public SigninHost {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QVBoxLayout* controlGroupLayout = nullptr;  // owned (Qt parent)
+  QString appTitle;
+  // The remembered login, the last one of each mode (rememberSignin); its
+  // remeberUser is the one remember-me value (remember, setRemember).
+  UserLocalConfig rememberedLogin_;
+  // The download folders (saveFolders, setSaveFolders).
+  QString rootSavePath;
+  QString pictureSavePath;
+  QString videoSavePath;
+  App_config* appConfig = nullptr;  // the cloud client's (appConfiguration)
+
   // The constructor's connections; the destructor undoes exactly these.
   struct SignalSlot {
     const QObject* sender;

@@ -13,7 +13,10 @@ Shell& shell() {
   return mainwindow ? static_cast<Shell&>(*mainwindow) : shellStandIn();
 }
 
-SigninHost& signinHost() { return *mainwindow; }
+SigninHost& signinHost() {
+  if (SigninHost* put = signinHostOverride()) return *put;
+  return *mainwindow;
+}
 
 SaveFolders MainWindow::saveFolders() const {
   SaveFolders folders;

@@ -79,19 +79,20 @@ void MainWindow::beginSignin(const QString& user) {
 
 void MainWindow::rememberSignin(const QString& user, const UserLocalConfig& login) {
   // The login of the mode used; the other mode's remembered login stays.
+  UserLocalConfig& r = rememberedLogin_;
   if (login.loginMode == kLoginByPhone) {
-    phoneUserName = login.phoneUserName;
-    phonePassWord = login.phonePassWord;
+    r.phoneUserName = login.phoneUserName;
+    r.phonePassWord = login.phonePassWord;
   } else {
-    emailUserName = login.emailUserName;
-    emailPassWord = login.emailPassWord;
+    r.emailUserName = login.emailUserName;
+    r.emailPassWord = login.emailPassWord;
   }
-  countryCode = login.countryCode;
-  remeberUser = login.remeberUser;
-  loginMode = login.loginMode;
+  r.countryCode = login.countryCode;
+  r.remeberUser = login.remeberUser;
+  r.loginMode = login.loginMode;
   QString name = user;
-  writeConfigFileUserinfo(name, emailUserName, emailPassWord, phoneUserName, phonePassWord, countryCode,
-                          remeberUser, loginMode);
+  writeConfigFileUserinfo(name, r.emailUserName, r.emailPassWord, r.phoneUserName, r.phonePassWord, r.countryCode,
+                          r.remeberUser, r.loginMode);
   userName_loginWriteToLocalFile(name);
 }
 

@@ -3,8 +3,10 @@
 // the running flag, the remembered user and its stored login (one
 // UserLocalConfig, whole), the one remember-me value, and writes them.
 //
-// GUI thread only. signinHost() is the main window; the sign-in dialog is
-// made only while there is one (the program entry's sign-in loop).
+// GUI thread only. signinHost() is, in this order: a host a test put in
+// place (SigninHostOverride), else the main window; in the program the
+// sign-in dialog is made only while there is one (the program entry's
+// sign-in loop).
 #pragma once
 
 #include <QString>
@@ -51,5 +53,18 @@ class SigninHost {
   virtual void releaseChallenge(const Challenge* challenge) = 0;
 };
 
-// The main window.
+// A host put in place of the main window while it lives (tests: a sign-in
+// dialog without the main window). One at a time, made and ended on the
+// GUI thread.
+class SigninHostOverride {
+ public:
+  explicit SigninHostOverride(SigninHost& host);
+  ~SigninHostOverride();
+  SigninHostOverride(const SigninHostOverride&) = delete;
+  SigninHostOverride& operator=(const SigninHostOverride&) = delete;
+};
+
+// The override, else the main window.
 SigninHost& signinHost();
+// The host a SigninHostOverride put in place; null when none.
+SigninHost* signinHostOverride();

@@ -1,8 +1,11 @@
-// A signed-in main window for the dialog tests: scratch data folder, the
-// build's program folder (pictures), a user menu naming the user "alice",
-// her private folder and group table, and an application configuration
-// the test can fill. Opened URLs are caught (file, http, https, and the
-// schemes a hostile configuration could carry) instead of reaching a desktop.
+// The dialogs' world without the main window: a window of the test's own
+// (testsupport::FakeShell) signed in as "alice" (her private folder in a
+// scratch data folder, the program's title, an application configuration
+// the test can fill), the build's program folder (pictures), and a user
+// menu naming her. What a dialog hands the window is in the fake's record
+// and fields (folders, the group rows). Opened URLs are caught (file, http,
+// https, and the schemes a hostile configuration could carry) instead of
+// reaching a desktop.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,13 +13,15 @@
 #include <QDesktopServices>
 #include <QList>
 #include <QObject>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <QUrl>
 
-#include "group_file_rows.h"
+#include <memory>
+
+#include "fake_shell.h"
 #include "http_command/cloud_records.h"
-#include "mainwindow.h"
+#include "program_folders.h"
+#include "sql/user_files.h"
 #include "view/UserWindow.h"
 
 namespace dialogtest {
@@ -44,37 +49,34 @@ class UrlCatcher : public QObject {
 class SignedInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(data_.isValid());
-    qputenv("CAMVIEWER_DATA_DIR", data_.path().toUtf8());
-    qputenv("CAMVIEWER_PROGRAM_DIR", QByteArray(CAMVIEWER_TEST_PROGRAM_DIR));
-    window_ = new MainWindow(nullptr);
-    mainwindow = window_;
-    menu_ = new UserWindow;
-    window_->userWindow = menu_;
-    QString user = QStringLiteral("alice");
-    menu_->set_userName(user);
-    window_->userPrivate_dir_init(user);
-    window_->device_groupInfodb_init();
+    ASSERT_TRUE(folders_.valid());
+    window_ = std::make_unique<testsupport::FakeShell>();
+    window_->title = QStringLiteral("Orvanta Cloud");
     window_->appConfig = &appConfig_;
+    const QString user = QStringLiteral("alice");
+    window_->folders.userFolder = userPrivate_dir_init(user);
+    menu_ = std::make_unique<UserWindow>();
+    menu_->set_userName(user);
   }
   void TearDown() override {
-    window_->appConfig = nullptr;
-    window_->userWindow = nullptr;
-    delete menu_;
-    delete window_;
-    mainwindow = nullptr;
-    qunsetenv("CAMVIEWER_DATA_DIR");
-    qunsetenv("CAMVIEWER_PROGRAM_DIR");
+    menu_.reset();
+    window_.reset();
   }
 
-  QString dataPath(const QString& name) const { return data_.path() + "/" + name; }
+  QString dataPath(const QString& name) const { return folders_.dataPath(name); }
 
-  // The rows of group.dat as the sqlite3 shell prints them ("a|b|c|d|e").
-  QString groupRows() const { return testsupport::groupFileRows(window_->userName_private_dir); }
+  // The rows the window was handed to store in group.dat, as the sqlite3
+  // shell prints that file ("a|b|c|d|e", one a line).
+  QString groupRows() const {
+    QString rows;
+    for (const QuadWindowDevice_local_file_node& r : window_->groupsAdded)
+      rows += QStringList{r.groupName, r.device_1, r.device_2, r.device_3, r.device_4}.join('|') + "\n";
+    return rows;
+  }
 
-  QTemporaryDir data_;
-  MainWindow* window_ = nullptr;
-  UserWindow* menu_ = nullptr;
+  testsupport::ProgramFolders folders_;
+  std::unique_ptr<testsupport::FakeShell> window_;
+  std::unique_ptr<UserWindow> menu_;
   App_config appConfig_;
   UrlCatcher urls_;
 };

@@ -1,6 +1,7 @@
 // The four dialogs on a private X server at 3840 x 2160 (design units are
-// pixels there): their sizes, their colours where the layout puts them, a
-// real click on an About link, and screenshots kept as artifacts.
+// pixels there), against a window of the test's own: their sizes, their
+// colours where the layout puts them, a real click on an About link, and
+// screenshots kept as artifacts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include "dialogs_fixture.h"
 #include "modal_driver.h"
 #include "test_artifacts.h"
+#include "util_class/app_paths.h"
 #include "view/AboutWindow.h"
 #include "view/QuadWindowCreateWindow.h"
 #include "view/SetWindow.h"
@@ -44,7 +46,7 @@ class DialogsOnX : public dialogtest::SignedInWindow {
     w.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, 60000));
     QImage shot;
-    dialogtest::waitUntil([&] {
+    testsupport::waitUntil([&] {
       shot = QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage();
       return drawn(shot);
     });
@@ -69,7 +71,7 @@ class DialogsOnX : public dialogtest::SignedInWindow {
 };
 
 TEST_F(DialogsOnX, Settings) {
-  window_->rootSavePath = QStringLiteral("/media/camviewer/Downloads");
+  window_->folders.root = QStringLiteral("/media/camviewer/Downloads");
   SetWindow dialog;
   const QPoint change(665 + 20, 96 + 6);  // inside the grey "Change" button, above its text
   const QImage shot = shoot(dialog, change, kButtonGrey, "settings.png");
@@ -90,7 +92,7 @@ TEST_F(DialogsOnX, LongFolderEndsBeforeTheChangeButton) {
   QString folder = QStringLiteral("/media/camviewer");
   while (folder.size() < 160) folder += QStringLiteral("/a rather long folder name");
   folder += QStringLiteral("/Downloads");
-  window_->rootSavePath = folder;
+  window_->folders.root = folder;
   SetWindow dialog;
   const QPoint change(665 + 20, 96 + 6);
   const QImage shot = shoot(dialog, change, kButtonGrey, "settings_long_folder.png");
@@ -120,7 +122,7 @@ TEST_F(DialogsOnX, AboutWithLinks) {
   appConfig_.privacyUrl = QStringLiteral("https://example.com/privacy");
   AboutWindow about;
   const QImage background =
-      QImage(window_->picturePath("ic_about_bg.png"))
+      QImage(app_paths::picture("ic_about_bg.png"))
           .scaled(1060, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   ASSERT_FALSE(background.isNull());
   const QPoint corner(30, 30);
@@ -156,7 +158,7 @@ TEST_F(DialogsOnX, GroupCreation) {
   EXPECT_EQ(shot.pixelColor(done), kGreen);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Create group  2/4"));
   // The cells show the default picture at their places: A top left, C below.
-  const QImage picture = QImage(window_->picturePath("ic_device_default.png"))
+  const QImage picture = QImage(app_paths::picture("ic_device_default.png"))
                              .scaled(392, 176, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   for (const char* id : {"A", "B", "C"}) {
     const QWidget* label = dialog.findChild<MyLabel*>(id);

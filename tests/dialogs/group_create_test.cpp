@@ -1,7 +1,8 @@
-// The group creation dialog against a signed-in main window: what a click on
-// a camera does to the title and the order numbers, which names it refuses
-// (and the notice a taken name gets), and the row that reaches group.dat
-// (read back with the sqlite3 shell).
+// The group creation dialog against a window of the test's own: what a
+// click on a camera does to the title and the order numbers, which names it
+// refuses (and the notice a taken name gets), and the row it hands the
+// window for group.dat. What the window does with the row (group.dat, the
+// list) is the window's test (tests/app).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,14 +10,12 @@
 #include <QLabel>
 #include <QImage>
 #include <QPointer>
-#include <QSignalSpy>
 #include <QTest>
 
-#include "device/OneWindowDevice.h"
 #include "dialogs_fixture.h"
-#include "fake_tessan.h"
 #include "log_capture.h"
 #include "modal_driver.h"
+#include "util_class/app_paths.h"
 #include "view/CToast.h"
 #include "view/QuadWindowCreateWindow.h"
 
@@ -84,8 +83,7 @@ class GroupCreate : public SignedInWindow {
   }
 };
 
-TEST_F(GroupCreate, SelectionOrderReachesTheGroupFile) {
-  QSignalSpy update(window_, SIGNAL(quadWindow_devicelistUpdate()));
+TEST_F(GroupCreate, SelectionOrderReachesTheWindow) {
   QuadWindowCreateWindow dialog(784, 180, cameras("ABC"));
   dialog.show();
   QTest::keyClicks(&dialog.nameEdit, "g");
@@ -93,7 +91,10 @@ TEST_F(GroupCreate, SelectionOrderReachesTheGroupFile) {
   QTest::mouseClick(&dialog.createButton, Qt::LeftButton);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), 0);
-  EXPECT_EQ(update.count(), 1);
+  const auto added = window_->asked("groupCreateAdd");
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0].groupName, QStringLiteral("g"));
+  EXPECT_EQ(added[0].deviceId, QStringLiteral("C,A,B")) << "the group's cameras in that order";
   EXPECT_EQ(groupRows(), QStringLiteral("g|C|A|B|\n"));
 }
 
@@ -116,10 +117,9 @@ TEST_F(GroupCreate, GroupsOfNoneToFourCameras) {
 TEST_F(GroupCreate, TakenNamesAreRefusedExactly) {
   ASSERT_TRUE(create("Door", "AB", "A"));
   {
-    QSignalSpy update(window_, SIGNAL(quadWindow_devicelistUpdate()));
     testsupport::LogCapture log;
     EXPECT_FALSE(create("Door", "AB", "B")) << "the dialog stays open";
-    EXPECT_EQ(update.count(), 0);
+    EXPECT_EQ(window_->count("groupCreateAdd"), 1) << "only the first Door";
     EXPECT_EQ(log.count(QStringLiteral("already exist")), 1);
     // ...and the user is told why, once.
     EXPECT_EQ(toastTexts(), QStringList{
@@ -222,14 +222,14 @@ TEST_F(GroupCreate, DoneWorksOnlyWhileANameIsGiven) {
 
 TEST_F(GroupCreate, CellsShowTheStoredPictureElseTheImageFoldersDefault) {
   // Camera A has a stored picture; B has none.
-  const QString pictures = window_->userName_private_dir + "device_picture";
+  const QString pictures = window_->folders.userFolder + "device_picture";
   ASSERT_TRUE(QDir().mkpath(pictures));
   QImage stored(64, 32, QImage::Format_RGB32);
   stored.fill(QColor(200, 30, 40));
   ASSERT_TRUE(stored.save(pictures + "/Cam A.jpeg", "JPG"));
-  const QImage fallback(window_->picturePath("ic_device_default.png"));
+  const QImage fallback(app_paths::picture("ic_device_default.png"));
   ASSERT_FALSE(fallback.isNull()) << "the image folder's default picture";
-  ASSERT_TRUE(window_->picturePath("").contains("/Orvanta_image/"));
+  ASSERT_TRUE(app_paths::picture("").contains("/Orvanta_image/"));
 
   QuadWindowCreateWindow dialog(784, 180, cameras("AB"));
   const QImage a = cell(dialog, "A")->pictureLabel.pixmap(Qt::ReturnByValue).toImage();
@@ -269,7 +269,7 @@ TEST_F(GroupCreate, DialogFreesItsCells) {
       parts << &c->box << &c->pictureLabel << &c->nameLabel << &c->orderLabel;
     }
     // Run it the way the main window does: modally, until "done".
-    auto ran = dialogtest::onNextModal<QuadWindowCreateWindow>([](QuadWindowCreateWindow* d) {
+    auto ran = testsupport::onNextModal<QuadWindowCreateWindow>([](QuadWindowCreateWindow* d) {
       QTest::keyClicks(&d->nameEdit, "freed");
       QTest::mouseClick(d->findChild<MyLabel*>("B"), Qt::LeftButton);
       QTest::mouseClick(&d->createButton, Qt::LeftButton);
@@ -282,19 +282,15 @@ TEST_F(GroupCreate, DialogFreesItsCells) {
   EXPECT_EQ(groupRows(), QStringLiteral("freed|B|||\n"));
 }
 
-// The dialog the main window opens lists the main window's cameras.
-TEST_F(GroupCreate, ListsTheMainWindowsCamerasInTheirOrder) {
-  fake_tessan::reset();
+// The dialog the window opens lists the window's cameras, in their order.
+TEST_F(GroupCreate, ListsTheWindowsCamerasInTheirOrder) {
   const struct {
     const char* id;
     const char* name;
   } list[] = {{"CAM-3", "Garage"}, {"CAM-1", "Door"}, {"CAM-2", "it's the garden"}};
-  for (const auto& c : list) {
-    window_->oneWindowDevice_list.append(
-        new oneWindowDevice(QLatin1String(c.id), QLatin1String(c.name), 1));
-  }
+  for (const auto& c : list) window_->groupCameras.append({QLatin1String(c.id), QLatin1String(c.name)});
   {
-    QuadWindowCreateWindow dialog(784, 180, window_->oneWindowDevice_list.size());
+    QuadWindowCreateWindow dialog(784, 180, window_->groupCameras.size());
     ASSERT_EQ(dialog.cells.size(), 3);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(dialog.cells[i]->deviceId, QLatin1String(list[i].id));
@@ -308,10 +304,6 @@ TEST_F(GroupCreate, ListsTheMainWindowsCamerasInTheirOrder) {
     QTest::mouseClick(&dialog.createButton, Qt::LeftButton);
   }
   EXPECT_EQ(groupRows(), QStringLiteral("front|CAM-2|CAM-3||\n"));
-  // The new group holds these cameras: groups go first, then cameras.
-  window_->mainWindow_deleteAllDevice();
-  EXPECT_TRUE(fake_tessan::flush());
-  fake_tessan::reset();
 }
 
 }  // namespace

@@ -1,54 +1,24 @@
-// The settings dialog against a signed-in main window: a chosen folder
-// reaches the main window's save paths, the label and config.json, and the
-// next sign-in reads it back; "Go check" makes the folder and hands it to
-// the desktop (caught here) as a file URL.
+// The settings dialog against a window of the test's own: a chosen folder
+// is handed to the window as root, Photo and Video and shown in the label,
+// a cancelled choice hands nothing, the chooser starts in the folder the
+// window has; "Go check" makes the folder and hands it to the desktop
+// (caught here) as a file URL. What the window does with the folders
+// (config.json, the next sign-in) is the window's test (tests/app).
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPointer>
-#include <QTest>
 
 #include "dialogs_fixture.h"
 #include "modal_driver.h"
 #include "util_class/user_local_config.h"
-#include "view/LoginWindow.h"
 #include "view/SetWindow.h"
 
 namespace {
 
-using dialogtest::SignedInWindow;
+using Settings = dialogtest::SignedInWindow;
 
-class Settings : public SignedInWindow {
- protected:
-  // Clicks "Change" and answers the folder chooser with `folder` (empty:
-  // cancel); `startedIn` receives the folder the chooser opened in.
-  void choose(SetWindow& dialog, const QString& folder, QString* startedIn = nullptr) {
-    auto ran = dialogtest::onNextModal<QFileDialog>([=](QFileDialog* chooser) {
-      if (startedIn) *startedIn = chooser->directory().absolutePath();
-      if (folder.isEmpty()) {
-        chooser->reject();
-      } else {
-        chooser->setDirectory(folder);
-        static_cast<QDialog*>(chooser)->accept();  // as its Choose button does
-      }
-    });
-    dialog.changeButton.click();
-    EXPECT_TRUE(*ran) << "the folder chooser did not open";
-  }
-
-  QJsonObject configFile() const {
-    QFile file(userConfigFilePath(QStringLiteral("alice")));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QJsonDocument::fromJson(file.readAll()).object();
-  }
-};
-
-TEST_F(Settings, ChosenFolderTakesEffectAndSurvivesTheNextSignIn) {
+TEST_F(Settings, AChosenFolderIsHandedToTheWindowAsRootPhotoAndVideo) {
   const QString d = dataPath("My \"Downloads\" it's");
   ASSERT_TRUE(QDir().mkpath(d));
   SetWindow dialog;
@@ -56,53 +26,36 @@ TEST_F(Settings, ChosenFolderTakesEffectAndSurvivesTheNextSignIn) {
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("setting"));
   // The label's whole text is its tool tip (what it shows may be cut short
   // of the "Change" button).
-  EXPECT_EQ(dialog.folderLabel.toolTip(), " " + window_->userName_private_dir);
+  EXPECT_EQ(dialog.folderLabel.toolTip(), " " + window_->folders.userFolder);
   QString startedIn;
-  choose(dialog, d, &startedIn);
-  EXPECT_EQ(startedIn + "/", window_->userName_private_dir) << "nothing chosen yet";
+  EXPECT_TRUE(testsupport::chooseFolder(dialog.changeButton, d, &startedIn));
+  EXPECT_EQ(startedIn + "/", window_->folders.userFolder) << "nothing chosen yet";
 
-  EXPECT_EQ(window_->rootSavePath, d);
-  EXPECT_EQ(window_->pictureSavePath, d + "/Photo");
-  EXPECT_EQ(window_->videoSavePath, d + "/Video");
+  EXPECT_EQ(window_->count("setSaveFolders"), 1);
+  EXPECT_EQ(window_->folders.root, d);
+  EXPECT_EQ(window_->folders.picture, d + "/Photo");
+  EXPECT_EQ(window_->folders.video, d + "/Video");
   EXPECT_EQ(dialog.folderLabel.toolTip(), d);
-  const QJsonObject file = configFile();
-  EXPECT_EQ(file.value("rootSavePath").toString(), d);
-  EXPECT_EQ(file.value("pictureSavePath").toString(), d + "/Photo");
-  EXPECT_EQ(file.value("videoSavePath").toString(), d + "/Video");
   EXPECT_FALSE(QFileInfo::exists(d + "/Photo")) << "made only when needed";
 
-  // The next start: a fresh main window restores the folders when the
-  // sign-in dialog reads the remembered user's file.
-  QString alice = QStringLiteral("alice");
-  window_->userName_loginWriteToLocalFile(alice);
-  MainWindow next;
-  mainwindow = &next;
-  {
-    LoginWindow login;
-    EXPECT_EQ(next.rootSavePath, d);
-    EXPECT_EQ(next.pictureSavePath, d + "/Photo");
-    EXPECT_EQ(next.videoSavePath, d + "/Video");
-  }
-  // ...and a settings dialog opened then shows the chosen folder and starts there.
-  {
-    SetWindow again;
-    again.show();
-    EXPECT_EQ(again.folderLabel.toolTip(), " " + d);
-    choose(again, QString(), &startedIn);
-    EXPECT_EQ(startedIn, d);
-  }
-  mainwindow = window_;
+  // A settings dialog opened then shows the chosen folder and starts there.
+  SetWindow again;
+  again.show();
+  EXPECT_EQ(again.folderLabel.toolTip(), " " + d);
+  EXPECT_TRUE(testsupport::chooseFolder(again.changeButton, QString(), &startedIn));
+  EXPECT_EQ(startedIn, d);
 }
 
 TEST_F(Settings, CancelChangesNothing) {
-  window_->rootSavePath = dataPath("before");
-  window_->pictureSavePath = dataPath("before/Photo");
+  window_->folders.root = dataPath("before");
+  window_->folders.picture = dataPath("before/Photo");
   SetWindow dialog;
   dialog.show();
-  choose(dialog, QString());
-  EXPECT_EQ(window_->rootSavePath, dataPath("before"));
-  EXPECT_EQ(window_->pictureSavePath, dataPath("before/Photo"));
-  EXPECT_TRUE(window_->videoSavePath.isEmpty());
+  EXPECT_TRUE(testsupport::chooseFolder(dialog.changeButton, QString()));
+  EXPECT_EQ(window_->count("setSaveFolders"), 0);
+  EXPECT_EQ(window_->folders.root, dataPath("before"));
+  EXPECT_EQ(window_->folders.picture, dataPath("before/Photo"));
+  EXPECT_TRUE(window_->folders.video.isEmpty());
   EXPECT_EQ(dialog.folderLabel.toolTip(), " " + dataPath("before"));
   EXPECT_FALSE(QFileInfo::exists(userConfigFilePath(QStringLiteral("alice"))));
 }
@@ -116,15 +69,15 @@ TEST_F(Settings, GoCheckMakesTheFolderAndOpensIt) {
     QString value;
     QString opened;
   } cases[] = {
-      {"photo", &SetWindow::photoCheckButton, &window_->pictureSavePath, odd + "Photo",
+      {"photo", &SetWindow::photoCheckButton, &window_->folders.picture, odd + "Photo",
        odd + "Photo"},
-      {"video", &SetWindow::videoCheckButton, &window_->videoSavePath, odd + "Video",
+      {"video", &SetWindow::videoCheckButton, &window_->folders.video, odd + "Video",
        odd + "Video"},
       // Nothing chosen: the folders where snapshots and records land.
-      {"default photo", &SetWindow::photoCheckButton, &window_->pictureSavePath, QString(),
-       window_->userName_private_dir + "snapshot"},
-      {"default video", &SetWindow::videoCheckButton, &window_->videoSavePath, QString(),
-       window_->userName_private_dir + "record"},
+      {"default photo", &SetWindow::photoCheckButton, &window_->folders.picture, QString(),
+       window_->folders.userFolder + "snapshot"},
+      {"default video", &SetWindow::videoCheckButton, &window_->folders.video, QString(),
+       window_->folders.userFolder + "record"},
   };
   for (const auto& c : cases) {
     *c.setting = c.value;
@@ -138,23 +91,6 @@ TEST_F(Settings, GoCheckMakesTheFolderAndOpensIt) {
     // A second look at an existing folder opens it again.
     (dialog.*c.button).click();
     EXPECT_EQ(urls_.opened.size(), 2) << c.what;
-  }
-}
-
-TEST_F(Settings, TheSettingsButtonOpensAFreshDialogEachTime) {
-  for (const QString& root : {QString(), dataPath("first"), dataPath("second")}) {
-    window_->rootSavePath = root;
-    QString shown;
-    QPointer<SetWindow> seen;
-    auto ran = dialogtest::onNextModal<SetWindow>([&](SetWindow* d) {
-      seen = d;
-      shown = d->folderLabel.toolTip();
-      d->close();
-    });
-    window_->setingButton->click();
-    ASSERT_TRUE(*ran);
-    EXPECT_TRUE(seen.isNull()) << "freed when it closed";
-    EXPECT_EQ(shown, " " + (root.isEmpty() ? window_->userName_private_dir : root));
   }
 }
 

@@ -1,16 +1,18 @@
-// The user menu and the About dialog against a signed-in main window:
-// sign-out only while a session is active, a fresh About dialog per
-// opening, plain texts without addresses, escaped links with them, and
-// only web addresses handed to the desktop (caught here).
+// The user menu and the About dialog against a window of the test's own:
+// sign-out asked of the window only while a session is active, a fresh
+// About dialog per opening, plain texts without addresses, escaped links
+// with them, and only web addresses handed to the desktop (caught here).
+// The window's user button and its sign-out are the window's tests
+// (tests/app).
 #include <gtest/gtest.h>
 
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include "dialogs_fixture.h"
+#include "http_command/cloud_client.h"
 #include "log_capture.h"
 #include "modal_driver.h"
 #include "view/AboutWindow.h"
@@ -45,38 +47,25 @@ class UserMenu : public SignedInWindow {
   QPushButton* button(const char* name) { return menu_->findChild<QPushButton*>(name); }
 };
 
-// Sign-out follows the cloud session, not the camera list: without a
-// session (here none was ever signed in) the button only logs, camera list
-// or not. With a session it signs out also before any list exists
-// (login_window_test, against the simulated cloud).
+// Sign-out follows the cloud session: without a session (here none was
+// ever signed in, or there is no cloud at all) the button only logs. With a
+// session it signs out also before any list exists (tests/app, against the
+// simulated cloud).
 TEST_F(UserMenu, SignOutNeedsASession) {
-  // Only the menu's request is watched here; the sign-out itself is the
-  // main window's.
-  QObject::disconnect(window_, SIGNAL(user_singout()), window_, SLOT(user_singout_Handler()));
-  QSignalSpy signout(window_, SIGNAL(user_singout()));
   ASSERT_NE(button("signoutButton"), nullptr);
   EXPECT_EQ(button("signoutButton")->text(), QStringLiteral("sign out"));
-  for (bool listBuilt : {false, true}) {
-    window_->load_deviceList_succeed = listBuilt;
+  CloudClient neverSignedIn(QStringLiteral("https://127.0.0.1:9"));
+  for (CloudClient* cloud : {static_cast<CloudClient*>(nullptr), &neverSignedIn}) {
+    window_->cloud = cloud;
     testsupport::LogCapture log;
     button("signoutButton")->click();
-    EXPECT_EQ(signout.count(), 0) << listBuilt;
-    EXPECT_EQ(log.count(QStringLiteral("wait a moment singout agin")), 1) << listBuilt;
+    EXPECT_EQ(window_->count("notifySignOut"), 0) << (cloud ? "never signed in" : "no cloud");
+    EXPECT_EQ(log.count(QStringLiteral("wait a moment singout agin")), 1) << (cloud ? "never signed in" : "no cloud");
   }
+  window_->cloud = nullptr;
 }
 
-TEST_F(UserMenu, TheUserButtonShowsTheSignedInName) {
-  for (const char* name : {"alice", "bob@example.com"}) {
-    menu_->set_userName(QLatin1String(name));
-    QString shown;
-    auto ran = dialogtest::onNextModal<UserWindow>([&](UserWindow* m) {
-      shown = m->findChild<QPushButton*>("userNameButton")->text();
-      m->done(0);
-    });
-    window_->userButton_Handler();
-    ASSERT_TRUE(*ran);
-    EXPECT_EQ(shown, QLatin1String(name));
-  }
+TEST_F(UserMenu, EveryEntryHasItsIcon) {
   for (const char* entry : {"userNameButton", "aboutButton", "signoutButton"}) {
     EXPECT_FALSE(button(entry)->icon().isNull()) << entry;
   }
@@ -89,7 +78,7 @@ TEST_F(UserMenu, AboutIsBuiltAfreshForEachOpening) {
     appConfig_.agreementUrl = QLatin1String(address);
     QPointer<AboutWindow> seen;
     Rendered terms;
-    auto ran = dialogtest::onNextModal<AboutWindow>([&](AboutWindow* about) {
+    auto ran = testsupport::onNextModal<AboutWindow>([&](AboutWindow* about) {
       seen = about;
       terms = rendered(about->termsLabel);
       about->close();

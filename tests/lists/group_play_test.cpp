@@ -304,28 +304,19 @@ TEST_F(GroupPlay, ACameraInTwoGroupsActsForTheGroupShown) {
 // members in selection order) and plays like a stored one.
 TEST_F(GroupPlay, GroupMadeInTheDialogJoinsTheListAndPlays) {
   build({{"old", {"A"}}});
-  bool ran = false;
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    auto* d = qobject_cast<QuadWindowCreateWindow*>(QApplication::activeModalWidget());
-    if (!d || ran) return;
-    ran = true;
-    QTest::keyClicks(&d->nameEdit, "old");
-    QTest::mouseClick(&d->createButton, Qt::LeftButton);
-    EXPECT_TRUE(d->isVisible()) << "a taken name is refused";
-    d->nameEdit.clear();
-    QTest::keyClicks(&d->nameEdit, "new 'one'");
+  ASSERT_TRUE(inGroupDialog([](QuadWindowCreateWindow& d) {
+    QTest::keyClicks(&d.nameEdit, "old");
+    QTest::mouseClick(&d.createButton, Qt::LeftButton);
+    EXPECT_TRUE(d.isVisible()) << "a taken name is refused";
+    d.nameEdit.clear();
+    QTest::keyClicks(&d.nameEdit, "new 'one'");
     for (const char* id : {"C", "A"}) {
-      MyLabel* picture = d->findChild<MyLabel*>(QLatin1String(id));
+      MyLabel* picture = d.findChild<MyLabel*>(QLatin1String(id));
       ASSERT_NE(picture, nullptr) << id;
       QTest::mouseClick(picture, Qt::LeftButton);
     }
-    QTest::mouseClick(&d->createButton, Qt::LeftButton);
-  });
-  driver.start(5);
-  QTest::mouseClick(window_->createGroupButton, Qt::LeftButton);
-  driver.stop();
-  ASSERT_TRUE(ran);
+    QTest::mouseClick(&d.createButton, Qt::LeftButton);
+  }));
   QuadWindowDevice* made = group("new 'one'");
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(window_->quadWindowDevice_List.last(), made);

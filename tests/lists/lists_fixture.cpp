@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QIcon>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 
 #include "device/OneWindowDevice.h"
 #include "group_file_rows.h"
 #include "sql/group_file.h"
+#include "view/QuadWindowCreateWindow.h"
 
 namespace liststest {
 
@@ -74,6 +76,20 @@ int ListsTest::signOut() {
   // over when it returns, and later dialogs run their own loops again.
   QTimer::singleShot(0, window_, &MainWindow::user_singout_Handler);
   return QApplication::exec();
+}
+
+bool ListsTest::inGroupDialog(const std::function<void(QuadWindowCreateWindow&)>& act) {
+  bool ran = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QuadWindowCreateWindow*>(QApplication::activeModalWidget());
+    if (!d || ran) return;
+    ran = true;
+    act(*d);
+  });
+  driver.start(5);
+  QTest::mouseClick(window_->createGroupButton, Qt::LeftButton);
+  return ran;
 }
 
 oneWindowDevice* ListsTest::camera(const QString& id) const {

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -20,6 +21,8 @@
 #include "mainwindow.h"
 #include "device/QuadWindowDevice.h"
 #include "device_listing.h"
+
+class QuadWindowCreateWindow;
 
 namespace liststest {
 
@@ -55,6 +58,9 @@ class ListsTest : public CameraLinkTest {
   // Sign-out from inside the application's event loop, as the program
   // runs it; the loop's result (1).
   int signOut();
+  // Clicks "Create Group" and hands the creation dialog to `act` once it is
+  // up (it runs modally meanwhile); false when none opened.
+  bool inGroupDialog(const std::function<void(QuadWindowCreateWindow&)>& act);
 
   oneWindowDevice* camera(const QString& id) const;
   QuadWindowDevice* group(const QString& name) const;

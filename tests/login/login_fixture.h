@@ -1,46 +1,43 @@
-// Test fixture for the sign-in dialog and the picker: a main window with a
-// scratch data folder, the build's program folder (pictures), a cloud entry
-// URL that nothing answers, and a small country table.
+// The sign-in dialog's world without the main window: a window of the
+// test's own for the program's title and a small country table
+// (testsupport::FakeShell), a sign-in host of the test's own
+// (testsupport::FakeSigninHost: what the dialog hands the window's books is
+// in its fields and record), a scratch data folder and the build's program
+// folder (pictures).
 #pragma once
 
-#include <gtest/gtest.h>
+#include "fake_shell.h"
+#include "fake_signin_host.h"
+#include "login_dialog_test.h"
+#include "program_folders.h"
+#include "small_country_table.h"
 
-#include <QTemporaryDir>
-#include <utility>
-
-#include "http_command/cloud_config.h"
-#include "mainwindow.h"
-#include "util_class/country_code.h"
-
-class MainWindowFixture : public ::testing::Test {
+class SigninDialogTest : public LoginDialogTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(data_.isValid());
-    qputenv("CAMVIEWER_DATA_DIR", data_.path().toUtf8());
-    qputenv("CAMVIEWER_PROGRAM_DIR", QByteArray(CAMVIEWER_TEST_PROGRAM_DIR));
-    qputenv(cloud_config::kUrlVariable, "https://127.0.0.1:9");  // nothing answers there
-    mainwindow = new MainWindow(nullptr);
-    mainwindow->CountryCode_List = new CountryCodeList;
-    const std::pair<int, const char*> countries[] = {
-        {1, "United States"}, {44, "United Kingdom"}, {86, "China"},
-        {852, "Hong Kong"},   {56, "Chile"},          {853, "Macao"}};
-    for (const auto& c : countries) {
-      auto* entry = new CountryCode;
-      entry->code = c.first;
-      entry->en = QString::fromLatin1(c.second);
-      mainwindow->CountryCode_List->append(entry);
-    }
+  SigninDialogTest() {
+    window_.title = QStringLiteral("Orvanta Cloud");
+    window_.countries = countries_;
   }
-  void TearDown() override {
-    delete mainwindow;
-    mainwindow = nullptr;
-    loginwindow = nullptr;
-    qunsetenv("CAMVIEWER_DATA_DIR");
-    qunsetenv("CAMVIEWER_PROGRAM_DIR");
-    qunsetenv(cloud_config::kUrlVariable);
+  ~SigninDialogTest() override {
+    dialog_.reset();  // before the fakes it asks go
+    countryCodeList_free(countries_);
+  }
+  void SetUp() override { ASSERT_TRUE(folders_.valid()); }
+
+  QString dataPath(const QString& name) const { return folders_.dataPath(name); }
+  // A login remembered by an earlier sign-in: its config.json, and the
+  // host remembers the user and holds the login read from the file.
+  void remember(const QString& user, const QString& emailPassWord, const QString& phone,
+                const QString& phonePassWord, int code, int mode) {
+    writeRememberedLogin(user, emailPassWord, phone, phonePassWord, code, mode);
+    UserLocalConfig stored;
+    ASSERT_TRUE(readConfigFileFromUsername(user, stored));
+    host_.lastUserName = user;
+    host_.login = stored;
   }
 
-  QString dataPath(const QString& name) const { return data_.path() + "/" + name; }
-
-  QTemporaryDir data_;
+  testsupport::ProgramFolders folders_;
+  CountryCodeList* countries_ = testsupport::smallCountryTable();
+  testsupport::FakeShell window_;
+  testsupport::FakeSigninHost host_;
 };

@@ -1,6 +1,7 @@
 // The sign-in dialog and the country picker on a private X server at
-// 3840 x 2160 (design units are pixels): their size and their colours where
-// the layout puts them, with screenshots kept as artifacts.
+// 3840 x 2160 (design units are pixels), against a window and a sign-in
+// host of the test's own: their size and their colours where the layout
+// puts them, with screenshots kept as artifacts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QTest>
 
 #include "login_fixture.h"
-#include "mainwindow.h"
 #include "test_artifacts.h"
 #include "view/CountryCodeWindow.h"
 #include "view/LoginWindow.h"
@@ -33,7 +33,7 @@ QImage grabWhenDrawn(QWidget& w, QPoint probe, QColor expected, const char* file
   return shot;
 }
 
-using LoginXvfb = MainWindowFixture;
+using LoginXvfb = SigninDialogTest;
 
 const QColor kGreen(0x68, 0xBF, 0x39);
 const QColor kWhite(255, 255, 255);

@@ -23,29 +23,15 @@ FakeShell::~FakeShell() {
     }
 }
 
-std::vector<FakeShell::Asked> FakeShell::asked() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return asked_;
-}
+std::vector<FakeShell::Asked> FakeShell::asked() const { return record_.all(); }
 
-std::vector<FakeShell::Asked> FakeShell::asked(const QString& what) const {
-  std::vector<Asked> out;
-  for (const Asked& a : asked())
-    if (a.what == what) out.push_back(a);
-  return out;
-}
+std::vector<FakeShell::Asked> FakeShell::asked(const QString& what) const { return record_.of(what); }
 
-int FakeShell::count(const QString& what) const { return int(asked(what).size()); }
+int FakeShell::count(const QString& what) const { return record_.count(what); }
 
-void FakeShell::forget() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  asked_.clear();
-}
+void FakeShell::forget() { record_.clear(); }
 
-void FakeShell::note(Asked a) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  asked_.push_back(std::move(a));
-}
+void FakeShell::note(Asked a) { record_.note(std::move(a)); }
 
 void FakeShell::route(std::function<void()> call) {
   if (!routeToViews) return;
@@ -56,7 +42,10 @@ void FakeShell::route(std::function<void()> call) {
 }
 
 void FakeShell::setSaveFolders(const SaveFolders& f) {
-  folders = f;
+  // As the window keeps them: the chosen folders change, the user's stays.
+  folders.root = f.root;
+  folders.picture = f.picture;
+  folders.video = f.video;
   note(Asked(QStringLiteral("setSaveFolders")));
 }
 
@@ -97,6 +86,8 @@ void FakeShell::playRequest(int kind, const QString& groupName, const QString& d
 
 void FakeShell::groupCreateAdd(QuadWindowDevice_local_file_node& row, QList<QString>& deviceIds) {
   note(Asked(QStringLiteral("groupCreateAdd"), deviceIds.join(QLatin1Char(',')), row.groupName));
+  groupsAdded << row;
+  groupNames << row.groupName;
 }
 
 void FakeShell::notifyCameraState(const QString& deviceId, int state) {

@@ -19,7 +19,10 @@
 //   notifyGroupIcon         the buttons of the camera's view or group cell;
 //   notifyCameraState       back to the camera (update_p2pState);
 //   notifyStopPlay          the camera's play stops (avideo_stop_play).
-// `routeToViews = false` records only.
+// `routeToViews = false` records only. Like the window, it keeps what it is
+// handed: setSaveFolders the chosen folders (`folders`; the user's folder
+// stays), groupCreateAdd the row (`groupsAdded`, what the window stores in
+// group.dat) and the group's name (`groupNames`: taken from then on).
 //
 // Threads: the notices may come from any thread (the record has its lock);
 // everything else is for the GUI thread.
@@ -34,10 +37,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "asked_record.h"
 #include "device/gui_calls.h"
 #include "event/play_area.h"
 #include "event/play_state.h"
@@ -79,7 +82,9 @@ class FakeShell : public Shell {
   const CountryCodeList* countries = nullptr;
   QString title;
   QList<GroupCamera> groupCameras;
-  QStringList groupNames;
+  QStringList groupNames;  // also the names groupCreateAdd adds
+  // The rows groupCreateAdd was handed, in order.
+  QList<QuadWindowDevice_local_file_node> groupsAdded;
   bool routeToViews = true;
 
   // The widget whose grid the views asked into the play area go into.
@@ -123,8 +128,7 @@ class FakeShell : public Shell {
   // lives and routes at all.
   void route(std::function<void()> call);
 
-  mutable std::mutex mutex_;
-  std::vector<Asked> asked_;
+  AskedRecord<Asked> record_;
   GuiCalls toGuiThread_;  // queued calls die with the fake
   std::unique_ptr<QWidget> playArea_;
   QGridLayout* grid_ = nullptr;  // playArea_'s, once made
