@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,20 @@ class LogDir : public ::testing::Test {
     QFile f(dir.path() + "/debug.txt");
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+  }
+  // Logs `count` lines "line NNNN xxx...", each followed by
+  // `after(i, debug.txt's size now, its size before)`.
+  void writeNumberedLines(int count, const std::function<void(int, qint64, qint64)>& after) const {
+    const QMessageLogContext ctx("r.cpp", 9, "f", "default");
+    const QString filler(100, QLatin1Char('x'));
+    qint64 lastSize = 0;
+    for (int i = 0; i < count; ++i) {
+      debug_messageHandler(QtDebugMsg, ctx, QStringLiteral("line %1 ").arg(i, 4, 10, QLatin1Char('0')) + filler);
+      const qint64 size = QFileInfo(dir.path() + "/debug.txt").size();
+      after(i, size, lastSize);
+      if (::testing::Test::HasFatalFailure()) return;
+      lastSize = size;
+    }
   }
   QTemporaryDir dir;
 };
@@ -190,17 +206,11 @@ TEST_F(LogDir, ALogThatCannotMoveStartsAgainInPlaceAndStaysBounded) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("debug.old.txt"));
   constexpr qint64 kBound = 4096;
   debug_setLogBound(kBound);
-  const QMessageLogContext ctx("r.cpp", 9, "f", "default");
-  const QString filler(100, QLatin1Char('x'));
   int restarts = 0;
-  qint64 lastSize = 0;
-  for (int i = 0; i < 400; ++i) {
-    debug_messageHandler(QtDebugMsg, ctx, QStringLiteral("line %1 ").arg(i, 4, 10, QLatin1Char('0')) + filler);
-    const qint64 size = QFileInfo(path).size();
+  writeNumberedLines(400, [&](int i, qint64 size, qint64 lastSize) {
     if (size < lastSize) ++restarts;
-    lastSize = size;
     ASSERT_LT(size, kBound + 512) << "line " << i;
-  }
+  });
   debug_setLogBound(0);
   EXPECT_GE(restarts, 5);
   EXPECT_TRUE(QFileInfo(dir.path() + "/debug.old.txt").isDir());
@@ -224,15 +234,11 @@ TEST_F(LogDir, AtItsBoundTheLogMovesToTheOldFileAndOneGenerationIsKept) {
   const QMessageLogContext ctx("r.cpp", 9, "f", "default");
   const QString filler(100, QLatin1Char('x'));
   int rotations = 0;
-  qint64 lastSize = 0;
-  for (int i = 0; i < 400; ++i) {
-    debug_messageHandler(QtDebugMsg, ctx, QStringLiteral("line %1 ").arg(i, 4, 10, QLatin1Char('0')) + filler);
-    const qint64 size = QFileInfo(path).size();
+  writeNumberedLines(400, [&](int i, qint64 size, qint64 lastSize) {
     if (size < lastSize) ++rotations;
-    lastSize = size;
     ASSERT_LT(size, kBound) << "line " << i;
     ASSERT_LT(QFileInfo(old).size(), kBound + 256) << "line " << i;
-  }
+  });
   // The last line may have just moved the log: one more starts the next.
   if (!QFile::exists(path)) debug_messageHandler(QtDebugMsg, ctx, QStringLiteral("line 0400 ") + filler);
   debug_setLogBound(0);

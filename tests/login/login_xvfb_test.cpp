@@ -15,6 +15,7 @@
 
 #include "login_fixture.h"
 #include "test_artifacts.h"
+#include "window_grab.h"
 #include "view/CountryCodeWindow.h"
 #include "view/LoginWindow.h"
 
@@ -22,13 +23,8 @@ namespace {
 
 // Grabs `w` until the pixel at `probe` has `expected` (bounded), keeps it.
 QImage grabWhenDrawn(QWidget& w, QPoint probe, QColor expected, const char* file) {
-  QImage shot;
-  QElapsedTimer t;
-  t.start();
-  do {
-    QApplication::processEvents();
-    shot = QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage();
-  } while (shot.pixelColor(probe) != expected && t.elapsed() < 5000);
+  const QImage shot = testsupport::grabWindowUntil(
+      w.winId(), [&](const QImage& s) { return s.pixelColor(probe) == expected; }, 5000);
   shot.save(QString::fromStdString(testsupport::artifactsDir("login_xvfb_test") + "/" + file));
   return shot;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "test_artifacts.h"
+#include "window_grab.h"
 #include "view/VideoPlayView.h"
 
 namespace rendershots {
@@ -35,14 +36,7 @@ bool isBlue(QColor c) { return c.blue() > 160 && c.red() < 90 && c.green() < 90;
 bool isBlack(QColor c) { return c.red() < 30 && c.green() < 30 && c.blue() < 30; }
 
 QImage grabUntil(SDLRenderWnd& w, const std::function<bool(const QImage&)>& drawn, int timeoutMs) {
-  QImage shot;
-  QElapsedTimer t;
-  t.start();
-  do {
-    QApplication::processEvents();
-    shot = QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage();
-  } while (!drawn(shot) && t.elapsed() < timeoutMs);
-  return shot;
+  return testsupport::grabWindowUntil(w.winId(), drawn, timeoutMs);
 }
 
 QImage presentAndGrab(SDLRenderWnd& w, const std::vector<uint8_t>& picture, const QRect& expect) {

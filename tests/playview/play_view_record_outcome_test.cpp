@@ -72,6 +72,16 @@ class RecordOutcome : public PlayingCamera {
     testsupport::returnsWithin("the camera's connection report " + std::to_string(state),
                                [&] { camera->update_p2pState(state); });
   }
+  // A recording of `pictures` pictures from a key frame (started with the
+  // record button), then the link lost under it: told, and over.
+  void recordThenLoseTheLink(int pictures) {
+    view.recordButton.click();
+    ASSERT_TRUE(camera->isRecording.load());
+    feed->seekVideo(0);
+    for (int i = 0; i < pictures; ++i) picture();
+    linkReport(E_CONN_STATUS_DISCONNECTED);
+    ASSERT_TRUE(toastOnceSettled([&] { return recordingOver(); })) << "no pause told";
+  }
   // The record button's state as the user sees it: badge, its clock, icon.
   void expectRecordIdle() {
     EXPECT_FALSE(camera->isRecording.load());
@@ -301,12 +311,7 @@ TEST_F(RecordOutcome, ALinkLostUnderARecordingIsToldAndTheRecordingGoesOnWhenItI
 // every picture since, not only those from the next key frame on.
 TEST_F(RecordOutcome, TheResumedFileStartsWithTheKeyFrameThatAnswersTheStreamRequest) {
   camera->update_p2pState(E_CONN_STATUS_ONLINE);
-  view.recordButton.click();
-  ASSERT_TRUE(camera->isRecording.load());
-  feed->seekVideo(0);
-  for (int i = 0; i < 30; ++i) picture();
-  linkReport(E_CONN_STATUS_DISCONNECTED);
-  ASSERT_TRUE(toastOnceSettled([&] { return recordingOver(); })) << "no pause told";
+  ASSERT_NO_FATAL_FAILURE(recordThenLoseTheLink(30));
   dropToasts();
 
   bool answered = false;
@@ -347,12 +352,7 @@ TEST_F(RecordOutcome, APausedRecordingStoppedDuringThePauseDoesNotComeBack) {
   EXPECT_FALSE(camera->isRecording.load());
   EXPECT_TRUE(toastTexts().empty());
 
-  view.recordButton.click();
-  ASSERT_TRUE(camera->isRecording.load());
-  feed->seekVideo(0);
-  for (int i = 0; i < 10; ++i) picture();
-  linkReport(E_CONN_STATUS_DISCONNECTED);
-  ASSERT_TRUE(toastOnceSettled([&] { return recordingOver(); })) << "no pause told";
+  ASSERT_NO_FATAL_FAILURE(recordThenLoseTheLink(10));
   dropToasts();
   camera->avideo_stop_play();  // the user stops the play meanwhile
   camera->update_p2pState(E_CONN_STATUS_ONLINE);
@@ -390,12 +390,7 @@ TEST_F(RecordOutcome, APausedRecordingTheUserTouchedDuringThePauseDoesNotComeBac
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     camera->update_p2pState(E_CONN_STATUS_ONLINE);
-    view.recordButton.click();
-    ASSERT_TRUE(camera->isRecording.load());
-    feed->seekVideo(0);
-    for (int i = 0; i < 10; ++i) picture();
-    linkReport(E_CONN_STATUS_DISCONNECTED);
-    ASSERT_TRUE(toastOnceSettled([&] { return recordingOver(); })) << "no pause told";
+    ASSERT_NO_FATAL_FAILURE(recordThenLoseTheLink(10));
     dropToasts();
     c.duringThePause();
     pumpFor(50);
