@@ -78,8 +78,18 @@ void MainWindow::beginSignin(const QString& user) {
 }
 
 void MainWindow::rememberSignin(const QString& user, const UserLocalConfig& login) {
-  // The login of the mode used; the other mode's remembered login stays.
+  // The login of the mode used; the other mode's remembered login stays,
+  // as the user's own file holds it: never one another user remembered
+  // earlier in this run (a password of theirs would go into this user's
+  // file).
+  QString name = user;
+  UserLocalConfig stored;
+  if (!::readConfigFileFromUsername(name, stored)) stored = UserLocalConfig();
   UserLocalConfig& r = rememberedLogin_;
+  r.emailUserName = stored.emailUserName;
+  r.emailPassWord = stored.emailPassWord;
+  r.phoneUserName = stored.phoneUserName;
+  r.phonePassWord = stored.phonePassWord;
   if (login.loginMode == kLoginByPhone) {
     r.phoneUserName = login.phoneUserName;
     r.phonePassWord = login.phonePassWord;
@@ -90,7 +100,6 @@ void MainWindow::rememberSignin(const QString& user, const UserLocalConfig& logi
   r.countryCode = login.countryCode;
   r.remeberUser = login.remeberUser;
   r.loginMode = login.loginMode;
-  QString name = user;
   writeConfigFileUserinfo(name, r.emailUserName, r.emailPassWord, r.phoneUserName, r.phonePassWord, r.countryCode,
                           r.remeberUser, r.loginMode);
   userName_loginWriteToLocalFile(name);

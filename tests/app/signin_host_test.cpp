@@ -100,6 +100,44 @@ TEST_F(SigninWindowTest, ARememberedLoginKeepsTheOtherModesLogin) {
   EXPECT_EQ(readFile(dataPath("userNameLastLogin.txt")), user);
 }
 
+// Another user's remembered login never goes into a user's file: a phone
+// sign-in of B after an e-mail sign-in of A (in the same run) leaves B's
+// file without A's e-mail login, and A's file as it was; B's own e-mail
+// login, stored before, stays.
+TEST_F(SigninWindowTest, AnotherUsersRememberedLoginStaysOutOfTheFile) {
+  QString a = QStringLiteral("a@b.c"), b = QStringLiteral("61234567");
+  for (QString* u : {&a, &b}) mainwindow->userPrivate_dir_init(*u);
+  UserLocalConfig bEarlier;
+  bEarlier.emailUserName = QStringLiteral("b@b.c");
+  bEarlier.emailPassWord = QStringLiteral("b-mailpw");
+  bEarlier.remeberUser = 1;
+  ASSERT_TRUE(writeConfigFileUserinfo(b, bEarlier.emailUserName, bEarlier.emailPassWord, QString(), QString(), 0,
+                                      1, 0));
+  UserLocalConfig email;
+  email.emailUserName = a;
+  email.emailPassWord = QStringLiteral("a-secret");
+  email.remeberUser = 1;
+  mainwindow->rememberSignin(a, email);
+  UserLocalConfig phone;
+  phone.phoneUserName = b;
+  phone.phonePassWord = QStringLiteral("b-phonepw");
+  phone.countryCode = 852;
+  phone.remeberUser = 1;
+  phone.loginMode = 1;
+  mainwindow->rememberSignin(b, phone);
+
+  UserLocalConfig storedB, storedA;
+  ASSERT_TRUE(readConfigFileFromUsername(b, storedB));
+  EXPECT_EQ(storedB.emailUserName, "b@b.c");
+  EXPECT_EQ(storedB.emailPassWord, "b-mailpw") << "A's password went into B's file";
+  EXPECT_EQ(storedB.phoneUserName, b);
+  EXPECT_EQ(storedB.phonePassWord, "b-phonepw");
+  ASSERT_TRUE(readConfigFileFromUsername(a, storedA));
+  EXPECT_EQ(storedA.emailPassWord, "a-secret");
+  EXPECT_TRUE(storedA.phoneUserName.isEmpty());
+  EXPECT_TRUE(storedA.phonePassWord.isEmpty());
+}
+
 TEST_F(SigninWindowTest, RemembermeOffForgetsTheLastUser) {
   remember("a@b.c", "mailpw-secret", "", "", 0, 0);
   ASSERT_TRUE(dialog().remeberRestored);
