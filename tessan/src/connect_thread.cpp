@@ -20,22 +20,35 @@ namespace {
 
 constexpr std::chrono::milliseconds kStartWait{100};
 
+// The attempt is over: an APP_connect from now on starts the next one (its
+// thread waits for the session lock, which this one still holds while it
+// reports). Session lock held.
+void endAttempt(DeviceSession* s) {
+  std::lock_guard<std::mutex> end(s->startMutex);
+  s->connectRunning = false;
+  s->startCv.notify_all();
+}
+
 // The attempt's outcome once KV_Connect has returned `r`: reported, and on
 // success the handle kept (with the buffer the link needs) and the token
-// sent. Session lock held.
+// sent. A failure is reported after the attempt has ended, so a client that
+// asks again at its report gets a new attempt, not the refusal of a connect
+// still running; nothing of the session but its id is read after that.
+// Session lock held.
 void linkOrReport(DeviceSession* s, int r) {
-  if (r < 0) {
-    KV_DebugTrace(" APP] hHandle<0 KV_Connect(%s)=%d accessKey=%.*s lan=%s\n", s->sn, r, s->keyLen,
-                  reinterpret_cast<const char*>(s->accessKey), s->lanAddr);
+  if (r < 0 || !sessionLinkBuffer(*s)) {
+    if (r < 0) {
+      KV_DebugTrace(" APP] hHandle<0 KV_Connect(%s)=%d accessKey=%.*s lan=%s\n", s->sn, r, s->keyLen,
+                    reinterpret_cast<const char*>(s->accessKey), s->lanAddr);
+    } else {
+      // Without a receive buffer the link could carry nothing: it is given up.
+      KV_Close(r);
+      KV_DebugTrace(" APP] KV_Connect(%s)=%d: no memory for the receive buffer\n", s->sn, r);
+    }
+    const uint8_t linkMode = s->nLinkMode;
+    endAttempt(s);
     reportStatus(s->sn, r == KV_ERR_DEVICE_NOT_ONLINE ? E_CONN_STATUS_OFFLINE : E_CONN_STATUS_CONNECT_FAILED,
-                 s->nLinkMode);
-    return;
-  }
-  if (!sessionLinkBuffer(*s)) {
-    // Without a receive buffer the link could carry nothing: it is given up.
-    KV_Close(r);
-    KV_DebugTrace(" APP] KV_Connect(%s)=%d: no memory for the receive buffer\n", s->sn, r);
-    reportStatus(s->sn, E_CONN_STATUS_CONNECT_FAILED, s->nLinkMode);
+                 linkMode);
     return;
   }
   s->hHandle = r;
@@ -50,32 +63,31 @@ void linkOrReport(DeviceSession* s, int r) {
     sendAuthToken(s->sn);
   else
     reportStatus(s->sn, E_CONN_STATUS_ONLINE, s->nLinkMode);
+  endAttempt(s);
 }
 
 // One attempt. The thread is detached: what it holds goes when the attempt
-// ends. Whoever closes the session waits for connectRunning to clear (under
-// startMutex); the thread touches the session no more after that.
+// ends. It touches the session only while it holds the session lock;
+// whoever closes the session waits for connectRunning to clear, then for
+// that lock.
 void threadConnect1(DeviceSession* s) {
   pthread_setname_np(pthread_self(), "tessan connect");
+  std::lock_guard<std::recursive_mutex> hold(s->lock);
   {
-    std::lock_guard<std::recursive_mutex> hold(s->lock);
-    {
-      std::lock_guard<std::mutex> start(s->startMutex);
-      s->connectStarted = true;
-      s->startCv.notify_all();
-    }
-    KV_DebugTrace("---- APP] ThreadConnect1 is going....\n");
-    if (g().recvRun && s->hHandle < 0 && !s->closing) {
-      reportStatus(s->sn, E_CONN_STATUS_CONNECTING, 0);
-      // A close that began before the transport claimed its slot would lose
-      // its break: look at the closing flag right before connecting.
-      linkOrReport(s, s->closing ? KV_ERR_CONNECT_BROKEN : KV_Connect(s->sn, 0, 15, s->connectMode, s->lanAddr));
-    }
-    KV_DebugTrace("==== APP] ThreadConnect1 exited\n");
+    std::lock_guard<std::mutex> start(s->startMutex);
+    s->connectStarted = true;
+    s->startCv.notify_all();
   }
-  std::lock_guard<std::mutex> end(s->startMutex);
-  s->connectRunning = false;
-  s->startCv.notify_all();
+  KV_DebugTrace("---- APP] ThreadConnect1 is going....\n");
+  if (g().recvRun && s->hHandle < 0 && !s->closing) {
+    reportStatus(s->sn, E_CONN_STATUS_CONNECTING, 0);
+    // A close that began before the transport claimed its slot would lose
+    // its break: look at the closing flag right before connecting.
+    linkOrReport(s, s->closing ? KV_ERR_CONNECT_BROKEN : KV_Connect(s->sn, 0, 15, s->connectMode, s->lanAddr));
+  } else {
+    endAttempt(s);
+  }
+  KV_DebugTrace("==== APP] ThreadConnect1 exited\n");
 }
 
 }  // namespace

@@ -26,7 +26,10 @@ void endConnect(DeviceSession& s) {
     end.lock();
     s.startCv.wait_for(end, kBreakAgain, [&] { return !s.connectRunning; });
   }
-  // The thread has released the session lock before it cleared the flag.
+  end.unlock();
+  // It may still be reporting the attempt's end: it lets go of the session
+  // lock last.
+  std::lock_guard<std::recursive_mutex> reported(s.lock);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ void LinkTest::SetUp() {
 void LinkTest::TearDown() {
   APP_uninit();
   messageHook() = nullptr;
+  statusHook() = nullptr;
   fakekv::reset();
 }
 

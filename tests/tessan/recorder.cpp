@@ -16,6 +16,11 @@ std::function<void(const Event&)>& messageHook() {
   return hook;
 }
 
+std::function<void(const Event&)>& statusHook() {
+  static std::function<void(const Event&)> hook;
+  return hook;
+}
+
 int recordMsg(const HCHAR* sn, HUINT32 type, HCHAR* data, HUINT32 len, HCHAR* name, HINT32 ft, void* ctx) {
   EXPECT_EQ(ctx, &ctxTag);
   Event e{sn, false, type, {}, name ? std::string(name, strnlen(name, 18)) : "", ft, 0, 0,
@@ -32,6 +37,7 @@ int recordMsg(const HCHAR* sn, HUINT32 type, HCHAR* data, HUINT32 len, HCHAR* na
     e.linkMode = st.nLinkMode;
   }
   if (type != E_MSG_CONN_STATUS && messageHook()) messageHook()(e);
+  if (type == E_MSG_CONN_STATUS && statusHook()) statusHook()(e);
   recorder().add(std::move(e));
   return 0;
 }

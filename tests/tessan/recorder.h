@@ -59,6 +59,9 @@ Recorder& recorder();
 // Runs inside the message callback for every message (not for statuses),
 // on the library's thread; empty by default.
 std::function<void(const Event&)>& messageHook();
+// Runs inside the message callback for every status (on the reporting
+// thread, before the status is recorded); empty by default.
+std::function<void(const Event&)>& statusHook();
 int recordMsg(const HCHAR* sn, HUINT32 type, HCHAR* data, HUINT32 len, HCHAR* name, HINT32 ft, void* ctx);
 int recordAv(const HCHAR* sn, HCHAR* frame, HUINT32 len, void* ctx, HUCHAR ft);
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include <Vornet.h>
+
 #include "link_fixture.h"
 #include "test_frames.h"
 
@@ -166,6 +168,27 @@ TEST_F(LinkTest, APendingDisconnectLeavesTheReceiveThreadServingTheOthers) {
   closer.join();
   EXPECT_EQ(fakekv::brokenConnects("SLOW"), 1);
   EXPECT_EQ(statuses(recorder().events(), "SLOW"), (std::vector<int>{1, 5}));
+}
+
+// A client that asks again the moment an attempt's failure is reported
+// (here inside the report itself) gets a new attempt: the failed one has
+// ended by then, so the call is not taken for a connect still running.
+TEST_F(LinkTest, AConnectAskedAsSoonAsTheLastOneFailedIsReportedRuns) {
+  fakekv::scriptConnect("AGAIN", KV_ERR_DEVICE_NOT_ONLINE);
+  fakekv::scriptConnect("AGAIN", 50);
+  const MSG_AUTH_REQ t = token(false);
+  std::atomic<int> again{-1000};
+  statusHook() = [&](const Event& e) {
+    if (e.sn != "AGAIN" || e.status != E_CONN_STATUS_OFFLINE || again != -1000) return;
+    again = APP_connect("AGAIN", nullptr, 0, &t, 7, nullptr);
+  };
+  ASSERT_EQ(0, APP_connect("AGAIN", nullptr, 0, &t, 7, nullptr));
+  ASSERT_TRUE(recorder().waitFor([](const std::vector<Event>& ev) { return statuses(ev, "AGAIN").size() >= 2; }));
+  EXPECT_EQ(again.load(), 0);
+  for (const std::string& line : fakekv::traces())
+    ASSERT_NE(line, "ThreadConnect1 is running\n") << "the second connect was taken for the first";
+  EXPECT_TRUE(waitStatuses("AGAIN", {1, 4, 1, 10}));
+  EXPECT_EQ(fakekv::connectCalls("AGAIN"), 2);
 }
 
 TEST_F(LinkTest, DisconnectOfAConnectedSessionReportsSixOnTheCallersThreadBeforeReturning) {
