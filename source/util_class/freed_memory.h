@@ -7,7 +7,9 @@
 //                           or more is the system's again when it is freed,
 //                           and an arena gives back what it has free at its
 //                           end beyond a few MiB (the pictures' buffers are
-//                           pooled, so no picture pays for this);
+//                           pooled, so no picture pays for this); and a few
+//                           arenas shared by all threads, not one per thread
+//                           as threads come and go;
 //   returnFreedMemory()     when a signed-in period has ended: what the
 //                           arenas still hold free is given back too.
 #pragma once
