@@ -47,10 +47,22 @@ Wait slowestSignOut(const LifeRun& r) {
   return w;
 }
 
+// The most connect results a sign-out was followed by, and beside them the
+// most lines of the connect timers' stops (each camera's timer says so as
+// its link ends; no connect is started by them) and of other connect lines.
 std::string mostConnectLines(const LifeRun& r) {
-  int most = -1;
-  for (const CycleFigures& c : r.cycles) most = std::max(most, c.connectLines);
-  return r.cycles.empty() ? "-" : most < 0 ? "n/a" : std::to_string(most);
+  int most = -1, results = 0, timers = 0, others = 0;
+  for (const CycleFigures& c : r.cycles) {
+    most = std::max(most, c.connectLines);
+    results = std::max(results, c.results);
+    timers = std::max(timers, c.timers);
+    others = std::max(others, c.connectLines - c.results - c.timers);
+  }
+  if (r.cycles.empty()) return "-";
+  if (most < 0) return "n/a";
+  std::string t = std::to_string(results) + " results (+" + std::to_string(timers) + " timer stops";
+  if (others > 0) t += ", " + std::to_string(others) + " others";
+  return t + ")";
 }
 
 std::string mb(double v, bool run) { return run ? figure(v, 0) : "-"; }
