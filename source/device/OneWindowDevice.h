@@ -56,6 +56,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QSize>
 #include <QLabel>
 #include <QMovie>
 #include <QString>
@@ -271,6 +272,8 @@ class oneWindowDevice : public QWidget,
   // `file` into pictureImage (and tilePixmap_), scaled to the tile's
   // picture label; shared with every other list picture of that file.
   void loadTilePicture(const QString& file);
+  // The tile's picture label: 392 x 176 design units at the screen's scale.
+  static QSize tilePictureSize();
   void connectSignals();
   QString thumbnailFilePath() const;
   // What the main window's play area shows (playState), or without a main

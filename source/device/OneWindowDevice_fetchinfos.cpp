@@ -6,7 +6,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include "adapter_hardWare/AdapterHardware.h"
 #include "device/camera_records.h"
 #include "device/OneWindowDevice.h"
 #include "device/thumbnail_file.h"
@@ -125,7 +124,7 @@ void oneWindowDevice::snapshotDownload_downLoadHttp_Handler(QNetworkReply* reply
   const QString path = thumbnailFilePath();
   // Checked, written and scaled to the tile off the GUI thread; the tile
   // takes the scaled picture as the file's (device/thumbnail_store.h).
-  const QSize tile(adapterHardware.sx(392), adapterHardware.sy(176));
+  const QSize tile = tilePictureSize();
   ThumbnailStore::shared().store(path, body, tile, this, [this, path, tile](const ThumbnailStore::Result& r) {
     if (!r.stored) {
       qDebug() << "snapshot dowoload picture not stored:" << r.why;

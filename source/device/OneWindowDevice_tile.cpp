@@ -26,7 +26,7 @@ void oneWindowDevice::buildTile() {
   setFixedSize(a.sx(392), a.sy(232));
 
   pictureLabel.setContentsMargins(0, 0, 0, 0);
-  pictureLabel.setFixedSize(a.sx(392), a.sy(176));
+  pictureLabel.setFixedSize(tilePictureSize());
   pictureLabel.setObjectName(deviceId);
   pictureLabel.setPixmap(tilePixmap_);
   pictureLabel.setParent(this);
@@ -97,11 +97,12 @@ QString oneWindowDevice::thumbnailFilePath() const {
   return path;
 }
 
+QSize oneWindowDevice::tilePictureSize() { return QSize(adapterHardware.sx(392), adapterHardware.sy(176)); }
+
 void oneWindowDevice::loadTilePicture(const QString& file) {
-  // Every path scales to the picture label (392 x 176 design units at the
-  // screen's scale): a bigger picture would be cut at its top and bottom.
-  const ListPicture p =
-      listPicture(file, QSize(adapterHardware.sx(392), adapterHardware.sy(176)));
+  // Every path scales to the picture label: a bigger picture would be cut
+  // at its top and bottom.
+  const ListPicture p = listPicture(file, tilePictureSize());
   pictureImage = p.image;
   tilePixmap_ = p.pixmap;
 }

@@ -9,12 +9,12 @@
 #include "mainwindow.h"
 
 Shell& shell() {
-  if (Shell* put = shellOverride()) return *put;
+  if (Shell* put = ShellOverride::current()) return *put;
   return mainwindow ? static_cast<Shell&>(*mainwindow) : shellStandIn();
 }
 
 SigninHost& signinHost() {
-  if (SigninHost* put = signinHostOverride()) return *put;
+  if (SigninHost* put = SigninHostOverride::current()) return *put;
   return *mainwindow;
 }
 

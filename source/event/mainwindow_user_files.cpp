@@ -83,13 +83,8 @@ void MainWindow::rememberSignin(const QString& user, const UserLocalConfig& logi
   // earlier in this run (a password of theirs would go into this user's
   // file).
   QString name = user;
-  UserLocalConfig stored;
-  if (!::readConfigFileFromUsername(name, stored)) stored = UserLocalConfig();
-  UserLocalConfig& r = rememberedLogin_;
-  r.emailUserName = stored.emailUserName;
-  r.emailPassWord = stored.emailPassWord;
-  r.phoneUserName = stored.phoneUserName;
-  r.phonePassWord = stored.phonePassWord;
+  UserLocalConfig r;
+  if (!::readConfigFileFromUsername(name, r)) r = UserLocalConfig();
   if (login.loginMode == kLoginByPhone) {
     r.phoneUserName = login.phoneUserName;
     r.phonePassWord = login.phonePassWord;
@@ -102,6 +97,7 @@ void MainWindow::rememberSignin(const QString& user, const UserLocalConfig& logi
   r.loginMode = login.loginMode;
   writeConfigFileUserinfo(name, r.emailUserName, r.emailPassWord, r.phoneUserName, r.phonePassWord, r.countryCode,
                           r.remeberUser, r.loginMode);
+  rememberedLogin_ = r;
   userName_loginWriteToLocalFile(name);
 }
 

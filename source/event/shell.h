@@ -23,6 +23,7 @@
 #include "event/stored_file_notices.h"
 #include "util_class/country_code.h"
 #include "util_class/save_folders.h"
+#include "util_class/scoped_override.h"
 
 class CloudClient;
 class Device;
@@ -93,19 +94,11 @@ class Shell {
 };
 
 // A shell put in place of the main window while it lives (tests: a window
-// of their own without the whole main window). One at a time, made and
-// ended on the GUI thread; shell() may be read from any thread meanwhile.
-class ShellOverride {
- public:
-  explicit ShellOverride(Shell& shell);
-  ~ShellOverride();
-  ShellOverride(const ShellOverride&) = delete;
-  ShellOverride& operator=(const ShellOverride&) = delete;
-};
+// of their own without the whole main window). Made and ended on the GUI
+// thread; shell() may be read from any thread meanwhile.
+using ShellOverride = ScopedOverride<Shell>;
 
 // The override, else the main window, else the stand-in.
 Shell& shell();
-// The shell a ShellOverride put in place; null when none.
-Shell* shellOverride();
 // The stand-in: reads empty, notices and changes go nowhere.
 Shell& shellStandIn();

@@ -1,7 +1,5 @@
 // The shell while there is no main window: every read is empty, every
-// change and notice goes nowhere. And the override a test puts in place.
-#include <atomic>
-
+// change and notice goes nowhere.
 #include "event/play_state.h"
 #include "event/shell.h"
 
@@ -39,15 +37,7 @@ class StandIn : public Shell {
   const QList<oneWindowDevice*> cameras_;
 };
 
-std::atomic<Shell*> g_override{nullptr};
-
 }  // namespace
-
-ShellOverride::ShellOverride(Shell& shell) { g_override.store(&shell); }
-
-ShellOverride::~ShellOverride() { g_override.store(nullptr); }
-
-Shell* shellOverride() { return g_override.load(); }
 
 Shell& shellStandIn() {
   static StandIn standIn;

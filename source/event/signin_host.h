@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include "util_class/scoped_override.h"
+
 class CloudClient;
 struct Challenge;
 struct UserLocalConfig;
@@ -54,17 +56,8 @@ class SigninHost {
 };
 
 // A host put in place of the main window while it lives (tests: a sign-in
-// dialog without the main window). One at a time, made and ended on the
-// GUI thread.
-class SigninHostOverride {
- public:
-  explicit SigninHostOverride(SigninHost& host);
-  ~SigninHostOverride();
-  SigninHostOverride(const SigninHostOverride&) = delete;
-  SigninHostOverride& operator=(const SigninHostOverride&) = delete;
-};
+// dialog without the main window). Made and ended on the GUI thread.
+using SigninHostOverride = ScopedOverride<SigninHost>;
 
 // The override, else the main window.
 SigninHost& signinHost();
-// The host a SigninHostOverride put in place; null when none.
-SigninHost* signinHostOverride();

@@ -30,6 +30,25 @@ struct RememberedCase {
 
 void PrintTo(const RememberedCase& c, std::ostream* os) { *os << c.name; }
 
+// A remembered e-mail sign-in, and a remembered phone one (Hong Kong).
+UserLocalConfig emailLogin(const QString& user, const QString& password) {
+  UserLocalConfig l;
+  l.emailUserName = user;
+  l.emailPassWord = password;
+  l.remeberUser = 1;
+  return l;
+}
+
+UserLocalConfig phoneLogin(const QString& user, const QString& password) {
+  UserLocalConfig l;
+  l.phoneUserName = user;
+  l.phonePassWord = password;
+  l.countryCode = 852;
+  l.remeberUser = 1;
+  l.loginMode = 1;
+  return l;
+}
+
 class RememberedSignin : public SigninWindowTest, public ::testing::WithParamInterface<RememberedCase> {};
 
 TEST_P(RememberedSignin, IsWrittenAndComesBackAtTheNextStart) {
@@ -74,18 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SigninWindowTest, ARememberedLoginKeepsTheOtherModesLogin) {
   QString user = QStringLiteral("a@b.c");
   mainwindow->userPrivate_dir_init(user);
-  UserLocalConfig email;
-  email.emailUserName = user;
-  email.emailPassWord = QStringLiteral("mailpw");
-  email.remeberUser = 1;
-  mainwindow->rememberSignin(user, email);
-  UserLocalConfig phone;
-  phone.phoneUserName = QStringLiteral("61234567");
-  phone.phonePassWord = QStringLiteral("phonepw");
-  phone.countryCode = 852;
-  phone.remeberUser = 1;
-  phone.loginMode = 1;
-  mainwindow->rememberSignin(user, phone);
+  mainwindow->rememberSignin(user, emailLogin(user, QStringLiteral("mailpw")));
+  mainwindow->rememberSignin(user, phoneLogin(QStringLiteral("61234567"), QStringLiteral("phonepw")));
 
   UserLocalConfig stored;
   ASSERT_TRUE(readConfigFileFromUsername(user, stored));
@@ -107,24 +116,10 @@ TEST_F(SigninWindowTest, ARememberedLoginKeepsTheOtherModesLogin) {
 TEST_F(SigninWindowTest, AnotherUsersRememberedLoginStaysOutOfTheFile) {
   QString a = QStringLiteral("a@b.c"), b = QStringLiteral("61234567");
   for (QString* u : {&a, &b}) mainwindow->userPrivate_dir_init(*u);
-  UserLocalConfig bEarlier;
-  bEarlier.emailUserName = QStringLiteral("b@b.c");
-  bEarlier.emailPassWord = QStringLiteral("b-mailpw");
-  bEarlier.remeberUser = 1;
-  ASSERT_TRUE(writeConfigFileUserinfo(b, bEarlier.emailUserName, bEarlier.emailPassWord, QString(), QString(), 0,
+  ASSERT_TRUE(writeConfigFileUserinfo(b, QStringLiteral("b@b.c"), QStringLiteral("b-mailpw"), QString(), QString(), 0,
                                       1, 0));
-  UserLocalConfig email;
-  email.emailUserName = a;
-  email.emailPassWord = QStringLiteral("a-secret");
-  email.remeberUser = 1;
-  mainwindow->rememberSignin(a, email);
-  UserLocalConfig phone;
-  phone.phoneUserName = b;
-  phone.phonePassWord = QStringLiteral("b-phonepw");
-  phone.countryCode = 852;
-  phone.remeberUser = 1;
-  phone.loginMode = 1;
-  mainwindow->rememberSignin(b, phone);
+  mainwindow->rememberSignin(a, emailLogin(a, QStringLiteral("a-secret")));
+  mainwindow->rememberSignin(b, phoneLogin(b, QStringLiteral("b-phonepw")));
 
   UserLocalConfig storedB, storedA;
   ASSERT_TRUE(readConfigFileFromUsername(b, storedB));
